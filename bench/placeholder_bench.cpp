@@ -1,0 +1,2 @@
+// Placeholder until the first benchmarks land.
+#include <benchmark/benchmark.h>

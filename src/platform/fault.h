@@ -1,0 +1,35 @@
+#pragma once
+// The platform's way of stopping the show: a fault ("Illegal function call",
+// "Overflow", ...) or Ctrl+Break unwinds to the show's entry, which shows the stop
+// screen. Nothing else in the show uses exceptions.
+#include <exception>
+#include <string>
+#include <string_view>
+
+namespace dv {
+
+namespace fault {
+inline constexpr std::string_view illegalFunctionCall = "Illegal function call";
+inline constexpr std::string_view overflow = "Overflow";
+inline constexpr std::string_view divisionByZero = "Division by zero";
+inline constexpr std::string_view subscriptOutOfRange = "Subscript out of range";
+inline constexpr std::string_view breakMessage = "*Break*";
+}  // namespace fault
+
+class PlatformFault : public std::exception {
+public:
+    enum class Kind { Fault, Break };
+
+    explicit PlatformFault(std::string_view message, Kind kind = Kind::Fault)
+        : message_(message), kind_(kind) {}
+
+    const std::string& message() const noexcept { return message_; }
+    Kind kind() const noexcept { return kind_; }
+    const char* what() const noexcept override { return message_.c_str(); }
+
+private:
+    std::string message_;
+    Kind kind_;
+};
+
+}  // namespace dv

@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Installs the Debian packages a task needs, if any are missing.
+#   tools/deps.sh play   the build of the player
+#   tools/deps.sh test   the build plus everything the tests use
+# As root it runs apt-get; otherwise it prints the exact command and stops.
+set -euo pipefail
+
+play_packages=(
+    cmake ninja-build g++ pkg-config
+    libsdl2-dev libpng-dev libgif-dev
+    libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev
+)
+test_packages=(
+    "${play_packages[@]}"
+    libgtest-dev libbenchmark-dev
+    xvfb xdotool ffmpeg
+)
+
+case "${1:-}" in
+    play) wanted=("${play_packages[@]}") ;;
+    test) wanted=("${test_packages[@]}") ;;
+    *) echo "usage: tools/deps.sh play|test" >&2; exit 2 ;;
+esac
+
+missing=()
+for package in "${wanted[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
+        missing+=("$package")
+    fi
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+if [ "$(id -u)" -ne 0 ]; then
+    echo "Some Debian packages are missing. Install them with:" >&2
+    echo "  sudo apt-get install -y ${missing[*]}" >&2
+    exit 1
+fi
+echo "Installing ${missing[*]}" >&2
+apt-get update -qq
+DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" >&2
