@@ -1,0 +1,53 @@
+#pragma once
+// What the command line asks for. Parsed by parseOptions (options.cpp); every
+// host reads its part.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/key_event.h"
+
+namespace dv {
+
+struct TimedKey {
+    std::int64_t time_ns = 0;  // virtual time since the run began
+    KeyEvent key;
+};
+
+struct Screenshot {
+    std::int64_t time_ns = 0;
+    std::string path;
+};
+
+struct Options {
+    enum class Mode { Window, Headless, Replay, Help, Version };
+    Mode mode = Mode::Window;
+
+    // The machine.
+    double speed = 1.0;                                 // --speed X
+    std::optional<std::int64_t> start_time_of_day_ns;   // --start-time HH:MM:SS[.fff]
+    std::optional<std::uint32_t> seed;                  // --seed N
+    std::optional<std::vector<TimedKey>> keys;          // --keys SPEC; unset: the built-in timeline
+
+    // Outputs, from any run.
+    std::vector<Screenshot> screenshots;  // --screenshot SECONDS:FILE.png (repeatable)
+    std::vector<std::string> records;     // --record FILE (repeatable; by ending, or DIR/)
+    std::optional<std::string> trace_path;  // --trace FILE
+    bool quiet = false;                   // --quiet: no progress line
+
+    // The window.
+    int scale = 0;            // --scale N; 0 = the largest whole number that fits
+    bool fullscreen = false;  // --fullscreen
+    bool mute = false;        // --mute
+
+    // replay SCRIPT [--png OUT.png] [--wav FILE] [--keys SPEC]
+    std::string script_path;
+    std::optional<std::string> png_path;
+    std::optional<std::string> wav_path;
+};
+
+// The key timeline used when --keys is not given.
+inline constexpr const char* referenceKeyTimeline = "12:space,40:space,50:space";
+
+}  // namespace dv
