@@ -47,8 +47,9 @@ TEST(Finale, RainsDashesOf51By2InBlackAndGreysThatNeverReachPastColumn630) {
     for (const TracedCall& call : rainOf(stage.calls())) {
         if (call.name != "fillBox") continue;
         ++dashes;
-        EXPECT_FLOAT_EQ(static_cast<float>(call.arg(2) - call.arg(0)), 50);
-        EXPECT_FLOAT_EQ(static_cast<float>(call.arg(3) - call.arg(1)), 1);
+        // The far corner is rounded to a single, so the sizes are 50 and 1 to its ulp.
+        EXPECT_NEAR(call.arg(2) - call.arg(0), 50, 1e-4);
+        EXPECT_NEAR(call.arg(3) - call.arg(1), 1, 1e-4);
         EXPECT_LT(call.arg(2), 630);
         ++dashes_by_attribute[dv::toWhole(call.arg(4))];
     }

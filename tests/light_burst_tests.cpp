@@ -7,6 +7,7 @@
 
 #include "draw/scenery.h"
 #include "main/show.h"
+#include "platform/dos_clock.h"
 #include "platform/numbers.h"
 #include "support/show_stage.h"
 
@@ -181,16 +182,17 @@ TEST(LightBurst, SparksLastHalfASecondOrStopAtOnceWhenTheClockPassesMidnight) {
     EXPECT_GT(at_noon.length_s, 0.49);
     EXPECT_LT(at_noon.length_s, 0.56);
 
-    // The same burst with midnight 0.2 s after its tone.
-    constexpr std::int64_t day_ns = 86400LL * 1'000'000'000;
+    // The same burst with midnight, when the clock's tick count falls back to 0,
+    // 0.2 s after its tone.
+    const std::int64_t midnight_ns = dv::dos_clock::ticksToNs(dv::dos_clock::ticks_per_day);
     const Sparks over_midnight =
-        sparks(day_ns - static_cast<std::int64_t>((at_noon.tone_s + 0.2) * 1e9));
+        sparks(midnight_ns - static_cast<std::int64_t>((at_noon.tone_s + 0.2) * 1e9));
     EXPECT_EQ(over_midnight.tone_s, at_noon.tone_s);
     EXPECT_GT(over_midnight.length_s, 0.1);
     EXPECT_LT(over_midnight.length_s, 0.3);
 }
 
-TEST(Bolt, StartsAtItsFirstPointAndStaysWithinHalfTheRootOfItsLengthOfTheLine) {
+TEST(Bolt, PushesEachVertexOffTheLineByItsOwnDrawsWithinHalfTheRootOfTheLength) {
     struct Case {
         float x1, y1, x2, y2;
     };
@@ -201,6 +203,7 @@ TEST(Bolt, StartsAtItsFirstPointAndStaysWithinHalfTheRootOfItsLengthOfTheLine) {
         SCOPED_TRACE(c.x1 + c.y1 + c.x2 + c.y2);
         Stage stage;
         stage.machine.seedRandom(11);
+        stage.trace.lines.clear();
         dv::drawBolt(stage.machine, c.x1, c.y1, c.x2, c.y2);
         const std::vector<TracedCall> calls = stage.calls();
 
@@ -215,14 +218,15 @@ TEST(Bolt, StartsAtItsFirstPointAndStaysWithinHalfTheRootOfItsLengthOfTheLine) {
         const double push_limit = std::sqrt(len) / 2;
 
         std::vector<const TracedCall*> lines;
-        int draws = 0;
+        std::vector<double> draws;
         for (std::size_t i = 3; i < calls.size(); ++i) {
             if (calls[i].name == "drawLine") lines.push_back(&calls[i]);
-            if (calls[i].name == "randomUnit") ++draws;
+            if (calls[i].name == "randomUnit") draws.push_back(calls[i].number());
         }
         // Two draws per vertex; one vertex per step with the length included.
-        EXPECT_EQ(lines.size(), static_cast<std::size_t>(std::floor(len / step)) + 1);
-        EXPECT_EQ(draws, 2 * static_cast<int>(lines.size()));
+        ASSERT_EQ(lines.size(), static_cast<std::size_t>(std::floor(len / step)) + 1);
+        ASSERT_EQ(draws.size(), 2 * lines.size());
+        const double phase = 6 * calls[1].number();
 
         double widest_push = 0;
         for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -233,6 +237,14 @@ TEST(Bolt, StartsAtItsFirstPointAndStaysWithinHalfTheRootOfItsLengthOfTheLine) {
             EXPECT_EQ(line.arg(1), from_y);
             const double across = c.y1 == c.y2 ? line.arg(3) - c.y1 : line.arg(2) - c.x1;
             EXPECT_LE(std::abs(across), push_limit + 1e-3);
+            // The horizontal push takes the vertex's first draw and the phase, the
+            // vertical one its second draw and no phase.
+            const double t = static_cast<double>(i) * step;
+            const double spread = (len - t) * t / len;
+            const double expected_across =
+                c.y1 == c.y2 ? std::cos(t / 10) * std::sqrt(spread * draws[2 * i + 1])
+                             : std::sin(t / 10 + phase) * std::sqrt(spread * draws[2 * i]);
+            EXPECT_NEAR(across, expected_across, 1e-3);
             widest_push = std::max(widest_push, std::abs(across));
         }
         EXPECT_GT(widest_push, 1.0);
