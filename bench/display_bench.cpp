@@ -5,6 +5,7 @@
 // primitives against a memset or memcpy of the same row spans (floor_spans).
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -95,19 +96,25 @@ void runDraws(benchmark::State& state, const Draw& setup, const std::vector<Draw
 }
 
 // A flood fill changes what it fills, so the screen is set up again, untimed,
-// between fills.
-void runFill(benchmark::State& state, const Draw& setup, const Draw& fill, std::int64_t pixels) {
+// between fills. The setup may hold several regions, each filled from its own
+// seed; an iteration fills them all, and `per_fill` is the time of one fill.
+void runFills(benchmark::State& state, const Draw& setup, const std::vector<Draw>& fills,
+              std::int64_t pixels) {
     Display blank;
     setup(blank);
     Display display = blank;
     for (auto _ : state) {
-        fill(display);
+        const auto start = std::chrono::steady_clock::now();
+        for (const Draw& fill : fills) fill(display);
         benchmark::ClobberMemory();
-        state.PauseTiming();
+        const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+        state.SetIterationTime(elapsed.count());
         display = blank;
-        state.ResumeTiming();
     }
-    state.SetItemsProcessed(state.iterations() * pixels);
+    const auto fill_count = static_cast<double>(state.iterations() * fills.size());
+    state.counters["per_fill"] =
+        benchmark::Counter(fill_count, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.SetItemsProcessed(state.iterations() * fills.size() * pixels);
 }
 
 void floorStores(benchmark::State& state, const Footprint& footprint) {
@@ -173,15 +180,43 @@ void addRuns(const std::string& name, const Draw& setup, const Draw& draw,
                                  });
 }
 
-void addFill(const std::string& name, const Draw& setup, const Draw& fill) {
-    const Footprint footprint = footprintOf(setup, {fill});
-    benchmark::RegisterBenchmark(name.c_str(), [setup, fill, footprint](benchmark::State& state) {
-        runFill(state, setup, fill, footprint.pixels());
-    });
+// The floor of a flood fill: memsets of its spans, timed like the fill, on a
+// screen that has just been set up again, so that both start from the same caches.
+void floorFillSpans(benchmark::State& state, const Display& blank, const Footprint& footprint,
+                    std::size_t fill_count) {
+    std::vector<std::uint8_t> screen(screen_pixels, 0);
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        for (std::size_t i = 0; i < fill_count; ++i) {
+            for (const Span& span : footprint.spans) {
+                std::memset(screen.data() + span.offset, 15, span.length);
+            }
+        }
+        benchmark::ClobberMemory();
+        const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+        state.SetIterationTime(elapsed.count());
+        std::memcpy(screen.data(), blank.pixels(), screen_pixels);
+    }
+    state.counters["per_fill"] = benchmark::Counter(
+        static_cast<double>(state.iterations() * fill_count),
+        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.SetItemsProcessed(state.iterations() * fill_count * footprint.pixels());
+}
+
+// Flood fills of equal regions, each drawn by one setup call and filled by its fill.
+void addFills(const std::string& name, const std::vector<Draw>& setups,
+              const std::vector<Draw>& fills) {
+    const Draw setup = [setups](Display& d) { for (const Draw& s : setups) s(d); };
+    const Footprint footprint = footprintOf(setups.front(), {fills.front()});
+    benchmark::RegisterBenchmark(name.c_str(), [setup, fills, footprint](benchmark::State& state) {
+        runFills(state, setup, fills, footprint.pixels());
+    })->UseManualTime();
     benchmark::RegisterBenchmark((name + "/floor_spans").c_str(),
-                                 [footprint](benchmark::State& state) {
-                                     floorSpans(state, footprint, Floor::Memset);
-                                 });
+                                 [setup, footprint, count = fills.size()](benchmark::State& state) {
+                                     Display blank;
+                                     setup(blank);
+                                     floorFillSpans(state, blank, footprint, count);
+                                 })->UseManualTime();
 }
 
 Draw circle(float x, float y, float radius, float colour, float aspect = 1.0f) {
@@ -198,10 +233,11 @@ std::vector<Draw> shadedDisc(float x, float y) {
     constexpr int neighbours[8][2] = {{1, 0}, {0, 1}, {-1, 0}, {0, -1},
                                       {-1, -1}, {1, 1}, {-1, 1}, {1, -1}};
     std::vector<Draw> draws;
+    float shade = 0;
     for (int r = 1; r <= 16; ++r) {
+        shade += 0.9f;
         for (const auto& n : neighbours) {
-            draws.push_back(circle(x + n[0], y + n[1], static_cast<float>(r - 1),
-                                   static_cast<float>(15 - r)));
+            draws.push_back(circle(x + n[0], y + n[1], static_cast<float>(r - 1), 15 - shade));
         }
     }
     return draws;
@@ -264,11 +300,27 @@ int registerAll() {
     addBox("Box/51x2", 100, 100, 51, 2);
     addBox("Box/full_screen", 0, 0, Display::width, Display::height);
 
-    addFill("FloodFill/disc_r5", circle(320, 240, 5, 15),
-            [](Display& d) { d.floodFill(320, 240, 15); });
-    addFill("FloodFill/hull_400x80", circle(320, 240, 200, 8, 0.2f),
-            [](Display& d) { d.floodFill(320, 240, 8); });
-    addFill("FloodFill/empty_screen", nothing, [](Display& d) { d.floodFill(320, 240, 15); });
+    // 40 discs a row, 30 rows; five hulls one above the other.
+    std::vector<Draw> discs;
+    std::vector<Draw> disc_fills;
+    for (int y = 8; y < Display::height; y += 16) {
+        for (int x = 8; x < Display::width; x += 16) {
+            const auto fx = static_cast<float>(x);
+            const auto fy = static_cast<float>(y);
+            discs.push_back(circle(fx, fy, 5, 15));
+            disc_fills.push_back([=](Display& d) { d.floodFill(fx, fy, 15); });
+        }
+    }
+    addFills("FloodFill/disc_r5", discs, disc_fills);
+    std::vector<Draw> hulls;
+    std::vector<Draw> hull_fills;
+    for (int y = 48; y < Display::height - 40; y += 96) {
+        const auto fy = static_cast<float>(y);
+        hulls.push_back(circle(320, fy, 200, 8, 0.2f));
+        hull_fills.push_back([=](Display& d) { d.floodFill(320, fy, 8); });
+    }
+    addFills("FloodFill/hull_400x80", hulls, hull_fills);
+    addFills("FloodFill/empty_screen", {nothing}, {[](Display& d) { d.floodFill(320, 240, 15); }});
     benchmark::RegisterBenchmark("FloodFill/empty_screen/floor_full_frame_memset",
                                  [](benchmark::State& state) { floorMemset(state, screen_pixels); });
 

@@ -1,9 +1,9 @@
 // Capturing and pasting blocks of pixels.
 #include <algorithm>
-#include <cstring>
 
 #include "platform/display.h"
 #include "platform/display_arguments.h"
+#include "platform/pixel_runs.h"
 
 namespace dv {
 
@@ -34,7 +34,7 @@ DrawWork Display::captureBlock(float x1, float y1, float x2, float y2, BlockStor
     }
     std::uint8_t* block = store.reshape(block_width, block_height);
     for (int y = 0; y < block_height; ++y) {
-        std::memcpy(block + y * block_width, row(top + y) + left, block_width);
+        copyRun(block + y * block_width, row(top + y) + left, block_width);
     }
     // Reading the block moves as many pixels through the display as pasting it.
     return {.scattered_pixels = 0, .run_pixels = std::int64_t{block_width} * block_height};
@@ -52,7 +52,7 @@ DrawWork Display::pasteBlock(float x, float y, const BlockStore& store, PasteMod
         std::uint8_t* screen = row(top + y_offset) + left;
         const std::uint8_t* source = block + y_offset * store.width();
         if (mode == PasteMode::Copy) {
-            std::memcpy(screen, source, store.width());
+            copyRun(screen, source, store.width());
         } else {
             andRow(screen, source, store.width());
         }

@@ -1,9 +1,9 @@
 // Filled boxes.
 #include <algorithm>
-#include <cstring>
 
 #include "platform/display.h"
 #include "platform/display_arguments.h"
+#include "platform/pixel_runs.h"
 
 namespace dv {
 
@@ -20,7 +20,7 @@ DrawWork Display::fillBox(float x1, float y1, float x2, float y2, float colour) 
     if (left > right || top > bottom) return {};
     // One span per row.
     const int span = right - left + 1;
-    for (int y = top; y <= bottom; ++y) std::memset(row(y) + left, attribute, span);
+    for (int y = top; y <= bottom; ++y) fillRun(row(y) + left, static_cast<std::uint8_t>(attribute), span);
     return {.scattered_pixels = 0, .run_pixels = std::int64_t{span} * (bottom - top + 1)};
 }
 

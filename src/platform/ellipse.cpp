@@ -28,7 +28,7 @@ Squeeze squeezeFor(float aspect) {
     // A negative aspect draws the ellipse of its magnitude: half-axes are lengths.
     const double magnitude = std::fabs(static_cast<double>(aspect));
     const double ratio = magnitude <= 1 ? magnitude : 1 / magnitude;
-    return {.q256 = static_cast<int>(std::nearbyint(ratio * 256)), .vertical = magnitude <= 1};
+    return {.q256 = static_cast<int>(std::rint(ratio * 256)), .vertical = magnitude <= 1};
 }
 
 // Rounds a non-negative offset times q256 / 256 to the nearest pixel, halves up.

@@ -1,11 +1,11 @@
 // Points and lines.
 #include <algorithm>
 #include <cstdlib>
-#include <cstring>
 #include <utility>
 
 #include "platform/display.h"
 #include "platform/display_arguments.h"
+#include "platform/pixel_runs.h"
 
 namespace dv {
 
@@ -48,7 +48,7 @@ std::int64_t walkLine(std::uint8_t* pixels, int m1, int n1, int m2, int n2, int 
 std::int64_t horizontalLine(std::uint8_t* pixels, int x1, int x2, int y, std::uint8_t colour) {
     const int first = std::max(x1, 0);
     const int last = std::min(x2, Display::width - 1);
-    std::memset(pixels + y * Display::width + first, colour, last - first + 1);
+    fillRun(pixels + y * Display::width + first, colour, last - first + 1);
     return last - first + 1;
 }
 

@@ -1,4 +1,6 @@
 // Text on the graphics screen: 80 x 30 cells of 8 x 16 pixels.
+#include <array>
+#include <bit>
 #include <cstring>
 
 #include "platform/display.h"
@@ -9,16 +11,30 @@ namespace dv {
 
 namespace {
 
+static_assert(std::endian::native == std::endian::little, "cells are written as words");
+
 constexpr int cell_pixels = Display::cell_width * Display::cell_height;
+
+// The eight pixels of a glyph row as bytes: 0xFF where the bit is set, the
+// leftmost pixel (bit 7) at the lowest address.
+constexpr std::array<std::uint64_t, 256> pixelMasks() {
+    std::array<std::uint64_t, 256> masks{};
+    for (int bits = 0; bits < 256; ++bits) {
+        for (int x = 0; x < Display::cell_width; ++x) {
+            if ((bits >> (7 - x)) & 1) masks[bits] |= std::uint64_t{0xFF} << (8 * x);
+        }
+    }
+    return masks;
+}
+
+constexpr std::array<std::uint64_t, 256> pixel_masks = pixelMasks();
 
 // Replaces one cell: glyph pixels in the foreground attribute, the rest 0.
 void drawCell(std::uint8_t* cell_top_left, const Glyph& glyph, std::uint8_t foreground) {
+    const std::uint64_t ink = 0x0101010101010101ULL * foreground;
     for (int y = 0; y < Display::cell_height; ++y) {
-        std::uint8_t* pixels = cell_top_left + y * Display::width;
-        const std::uint8_t bits = glyph[y];
-        for (int x = 0; x < Display::cell_width; ++x) {
-            pixels[x] = (bits >> (7 - x)) & 1 ? foreground : 0;
-        }
+        const std::uint64_t pixels = pixel_masks[glyph[y]] & ink;
+        std::memcpy(cell_top_left + y * Display::width, &pixels, sizeof pixels);
     }
 }
 
