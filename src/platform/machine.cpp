@@ -116,6 +116,8 @@ void Machine::showStopScreen(const PlatformFault& stop) {
     }
 }
 
+void Machine::presentFinalFrame() { stepTowards(no_limit); }
+
 Frame Machine::currentFrame() const {
     return {display_.pixels(), display_.palette().data(), next_frame_ - 1, nowNs()};
 }

@@ -90,6 +90,9 @@ public:
     std::size_t keysWaiting() const { return keyboard_.size(); }
     // The picture as it stands now (not necessarily a presented frame).
     Frame currentFrame() const;
+    // At the end of a run: moves time on to the next frame's time and presents the
+    // final picture, so that recordings and screenshots see how the run left it.
+    void presentFinalFrame();
 
     // When frame number k (k = 1, 2, ...) is presented: the first nanosecond at or
     // after k / 60 s.

@@ -11,7 +11,7 @@ namespace {
 
 constexpr std::int64_t rate_hz = Synthesiser::sample_rate_hz;
 constexpr std::int64_t nyquist_hz = rate_hz / 2;
-// About half of full scale; the band-limited wave's ringing peaks some 9% higher.
+// Half of full scale; the ringing at a band-limited edge peaks some 18% higher.
 constexpr double amplitude = 0.5 * 32767.0;
 
 // The first sample at or after `time_ns`: sample n sounds at n / 48000 s.

@@ -169,6 +169,7 @@ int runHeadless(const Options& options) {
         QuitSignals signals;
         try {
             status = playShow(machine);
+            machine.presentFinalFrame();
         } catch (const HostQuit&) {
             if (const auto stopped_ns = host.stoppedIdleAtNs()) {
                 char message[160];
