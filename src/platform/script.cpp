@@ -88,40 +88,37 @@ struct Token {
     bool quoted = false;
 };
 
-class Tokens {
+// Splits a line into tokens, up to the end of the line, a comment, or the "->"
+// that starts a trace line's result.
+class Tokenizer {
 public:
-    explicit Tokens(std::string_view line) : line_(line) {}
+    explicit Tokenizer(std::string_view line) : line_(line) {}
 
-    // The next token, or nullopt at the end of the line, at a comment, or at the
-    // "->" that starts a trace line's result.
-    std::optional<Token> next() {
-        if (peeked_) return std::exchange(peeked_, std::nullopt);
-        return read();
-    }
-    const std::optional<Token>& peek() {
-        if (!peeked_) peeked_ = read();
-        return peeked_;
+    std::vector<Token> all() {
+        std::vector<Token> tokens;
+        while (true) {
+            skipBlanks();
+            if (pos_ >= line_.size() || line_[pos_] == '#') return tokens;
+            if (line_[pos_] == '"') {
+                tokens.push_back(quoted());
+                continue;
+            }
+            const std::size_t start = pos_;
+            while (pos_ < line_.size() && !isBlank(line_[pos_]) && line_[pos_] != '#' &&
+                   line_[pos_] != '"') {
+                ++pos_;
+            }
+            Token token{std::string(line_.substr(start, pos_ - start)), false};
+            if (token.text == "->") return tokens;
+            tokens.push_back(std::move(token));
+        }
     }
 
 private:
-    std::optional<Token> read() {
-        while (pos_ < line_.size() && (line_[pos_] == ' ' || line_[pos_] == '\t' ||
-                                       line_[pos_] == '\r')) {
-            ++pos_;
-        }
-        if (ended_ || pos_ >= line_.size() || line_[pos_] == '#') return std::nullopt;
-        if (line_[pos_] == '"') return quoted();
-        const std::size_t start = pos_;
-        while (pos_ < line_.size() && line_[pos_] != ' ' && line_[pos_] != '\t' &&
-               line_[pos_] != '\r' && line_[pos_] != '#' && line_[pos_] != '"') {
-            ++pos_;
-        }
-        Token token{std::string(line_.substr(start, pos_ - start)), false};
-        if (token.text == "->") {
-            ended_ = true;
-            return std::nullopt;
-        }
-        return token;
+    static bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+
+    void skipBlanks() {
+        while (pos_ < line_.size() && isBlank(line_[pos_])) ++pos_;
     }
 
     Token quoted() {
@@ -160,8 +157,6 @@ private:
 
     std::string_view line_;
     std::size_t pos_ = 0;
-    bool ended_ = false;
-    std::optional<Token> peeked_;
 };
 
 template <class Number>
@@ -276,27 +271,27 @@ void appendCall(std::string& out, const Call& call) {
 }
 
 std::optional<Call> ScriptParser::parseLine(std::string_view line) {
-    Tokens tokens(line);
-    std::optional<Token> first = tokens.next();
-    if (!first) return std::nullopt;
+    const std::vector<Token> tokens = Tokenizer(line).all();
+    std::size_t next = 0;
+    if (tokens.empty()) return std::nullopt;
     // A trace line starts with its time.
-    if (parseSingle(*first)) {
-        first = tokens.next();
-        if (!first) throw ScriptError("a time but no operation");
+    if (parseSingle(tokens[0])) {
+        if (tokens.size() == 1) throw ScriptError("a time but no operation");
+        next = 1;
     }
+    const Token& name_token = tokens[next++];
     const Signature* signature = nullptr;
     for (const Signature& candidate : signatures()) {
-        if (!first->quoted && candidate.name == first->text) signature = &candidate;
+        if (!name_token.quoted && candidate.name == name_token.text) signature = &candidate;
     }
-    if (!signature) throw ScriptError("unknown operation " + shown(*first));
+    if (!signature) throw ScriptError("unknown operation " + shown(name_token));
 
     const std::string name(signature->name);
     Call call;
     call.op = signature->op;
-    const auto required = [&](const Param& param) {
-        std::optional<Token> token = tokens.next();
-        if (!token) throw ScriptError(name + " needs its " + std::string(param.name));
-        return *token;
+    const auto required = [&](const Param& param) -> const Token& {
+        if (next >= tokens.size()) throw ScriptError(name + " needs its " + std::string(param.name));
+        return tokens[next++];
     };
     const auto wrong = [&](const Param& param, const Token& token, std::string_view what) {
         return ScriptError(name + ": " + std::string(param.name) + " must be " +
@@ -306,33 +301,33 @@ std::optional<Call> ScriptParser::parseLine(std::string_view line) {
     for (const Param& param : signature->params) {
         switch (param.arg) {
             case Arg::OptionalNumber:
-                if (optional_left_off || !tokens.peek()) {
+                if (optional_left_off || next >= tokens.size()) {
                     optional_left_off = true;
                     break;
                 }
                 [[fallthrough]];
             case Arg::Number: {
-                const Token token = required(param);
+                const Token& token = required(param);
                 const std::optional<float> value = parseSingle(token);
                 if (!value) throw wrong(param, token, "a number");
                 call.numbers[call.number_count++] = *value;
                 break;
             }
             case Arg::Whole: {
-                const Token token = required(param);
+                const Token& token = required(param);
                 const auto value = parseWhole<std::int32_t>(token);
                 if (!value) throw wrong(param, token, "a whole number of 32 bits");
                 call.palette_value = *value;
                 break;
             }
             case Arg::Text: {
-                const Token token = required(param);
+                const Token& token = required(param);
                 if (!token.quoted) throw wrong(param, token, "a text in double quotes");
                 call.text = token.text;
                 break;
             }
             case Arg::Flag: {
-                const Token token = required(param);
+                const Token& token = required(param);
                 if (token.quoted || (token.text != "0" && token.text != "1")) {
                     throw wrong(param, token, "0 or 1");
                 }
@@ -340,17 +335,17 @@ std::optional<Call> ScriptParser::parseLine(std::string_view line) {
                 break;
             }
             case Arg::Store: {
-                const Token token = required(param);
+                const Token& token = required(param);
                 if (!isIdentifier(token)) throw wrong(param, token, "a name");
                 call.store = token.text;
-                if (const std::optional<Token>& after = tokens.peek()) {
-                    if (const auto capacity = parseWhole<std::int32_t>(*after)) {
+                if (next < tokens.size()) {
+                    if (const auto capacity = parseWhole<std::int32_t>(tokens[next])) {
                         if (*capacity < 0) {
                             throw ScriptError(name + ": the capacity of " + call.store +
                                               " must not be negative");
                         }
                         call.capacity_bytes = capacity;
-                        tokens.next();
+                        ++next;
                     }
                 }
                 if (call.capacity_bytes) {
@@ -362,7 +357,7 @@ std::optional<Call> ScriptParser::parseLine(std::string_view line) {
                 break;
             }
             case Arg::Mode: {
-                const Token token = required(param);
+                const Token& token = required(param);
                 if (token.quoted || (token.text != "copy" && token.text != "and")) {
                     throw wrong(param, token, "copy or and");
                 }
@@ -371,8 +366,8 @@ std::optional<Call> ScriptParser::parseLine(std::string_view line) {
             }
         }
     }
-    if (const std::optional<Token> extra = tokens.next()) {
-        throw ScriptError(name + " takes no more arguments, found " + shown(*extra));
+    if (next < tokens.size()) {
+        throw ScriptError(name + " takes no more arguments, found " + shown(tokens[next]));
     }
     return call;
 }
