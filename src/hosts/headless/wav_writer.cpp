@@ -12,6 +12,8 @@ namespace dv {
 namespace {
 
 constexpr std::uint32_t header_bytes = 44;
+// The RIFF sizes are 32-bit: a WAV holds at most this many samples (12 h 25 min).
+constexpr std::uint64_t max_samples = (0xFFFFFFFFULL - header_bytes) / 2;
 
 void put16(std::vector<unsigned char>& out, std::uint32_t value) {
     out.push_back(static_cast<unsigned char>(value & 0xff));
@@ -74,6 +76,9 @@ WavWriter::~WavWriter() {
 
 void WavWriter::write(std::span<const std::int16_t> samples) {
     if (!file_) return;
+    if (samples_written_ + samples.size() > max_samples) {
+        throw RecordError(path_ + ": a WAV file holds at most 12 h 25 min of sound");
+    }
     std::vector<unsigned char> bytes;
     bytes.reserve(samples.size() * 2);
     for (const std::int16_t sample : samples) put16(bytes, static_cast<std::uint16_t>(sample));
