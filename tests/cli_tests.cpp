@@ -2,13 +2,16 @@
 // outputs run end to end.
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <thread>
 
 #include "cli/options.h"
 #include "hosts/headless/key_timeline.h"
@@ -231,6 +234,34 @@ TEST_F(Player, TheSameSettingsGiveTheSameBytes) {
     }
     EXPECT_FALSE(first[0].empty());
     EXPECT_EQ(first[0], first[1]);
+}
+
+TEST_F(Player, AnInterruptEndsTheRunWithItsRecordingFinished) {
+    // A halt whose key comes only after a day keeps the run going until the signal.
+    const std::string wav = path("interrupted.wav");
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        execl(DV_PLAYER, DV_PLAYER, "--headless", "--keys", "0:pause,86400:a", "--record",
+              wav.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    kill(child, SIGINT);
+    int raw = 0;
+    waitpid(child, &raw, 0);
+    ASSERT_TRUE(WIFEXITED(raw));
+    EXPECT_EQ(WEXITSTATUS(raw), 0);
+    const std::string bytes = read(wav);
+    ASSERT_GE(bytes.size(), 44u);
+    const auto le32 = [&](std::size_t at) {
+        std::uint32_t value = 0;
+        for (int i = 3; i >= 0; --i) value = value << 8 | static_cast<std::uint8_t>(bytes[at + i]);
+        return value;
+    };
+    EXPECT_EQ(le32(4), bytes.size() - 8);
+    EXPECT_EQ(le32(40), bytes.size() - 44);
+    fs::remove(wav);
 }
 
 }  // namespace
