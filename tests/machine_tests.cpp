@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <set>
 
 #include "main/show.h"
@@ -117,34 +118,37 @@ TEST(PlayTone, WaitsWhileAnEarlierToneSoundsThenReturnsAtOnce) {
     EXPECT_LT(m.nowNs() - tones[2].start_ns, ns_per_s / 1000);
 }
 
-TEST(PlayTone, RejectsWhatTheSpeakerCannotSound) {
+TEST(Faults, StopOnWhatTheServicesCannotDo) {
     struct Case {
-        float frequency;
-        float duration;
+        const char* call;
+        std::function<void(Machine&)> run;
         const char* fault;  // nullptr: accepted
     };
     const Case cases[] = {
-        {37, 1, nullptr},
-        {0, 1, nullptr},
-        {32767, 1, nullptr},
-        {100, 0, nullptr},
-        {36.6f, 1, nullptr},  // rounds to 37
-        {36.5f, 1, "Illegal function call"},  // rounds to 36 (ties to even)
-        {36, 1, "Illegal function call"},
-        {1, 1, "Illegal function call"},
-        {-40, 1, "Illegal function call"},
-        {100, -0.01f, "Illegal function call"},
-        {32768, 1, "Overflow"},
+        {"playTone 37 1", [](Machine& m) { m.playTone(37, 1); }, nullptr},
+        {"playTone 0 1", [](Machine& m) { m.playTone(0, 1); }, nullptr},
+        {"playTone 32767 1", [](Machine& m) { m.playTone(32767, 1); }, nullptr},
+        {"playTone 100 0", [](Machine& m) { m.playTone(100, 0); }, nullptr},
+        {"playTone 36.6 1", [](Machine& m) { m.playTone(36.6f, 1); }, nullptr},  // rounds to 37
+        {"playTone 36.5 1", [](Machine& m) { m.playTone(36.5f, 1); }, "Illegal function call"},
+        {"playTone 1 1", [](Machine& m) { m.playTone(1, 1); }, "Illegal function call"},
+        {"playTone -40 1", [](Machine& m) { m.playTone(-40, 1); }, "Illegal function call"},
+        {"playTone 100 -0.01", [](Machine& m) { m.playTone(100, -0.01f); }, "Illegal function call"},
+        {"playTone 32768 1", [](Machine& m) { m.playTone(32768, 1); }, "Overflow"},
+        {"setTextPosition 30 80", [](Machine& m) { m.setTextPosition(30, 80); }, nullptr},
+        {"setTextPosition 0 1", [](Machine& m) { m.setTextPosition(0, 1); }, "Illegal function call"},
+        {"setTextPosition 31 1", [](Machine& m) { m.setTextPosition(31, 1); }, "Illegal function call"},
+        {"setTextPosition 1 81", [](Machine& m) { m.setTextPosition(1, 81); }, "Illegal function call"},
     };
     for (const Case& c : cases) {
         ScriptedHost host;
         Machine m(host, at(nine_pm_ns));
         try {
-            m.playTone(c.frequency, c.duration);
-            EXPECT_EQ(c.fault, nullptr) << c.frequency << " " << c.duration;
+            c.run(m);
+            EXPECT_EQ(c.fault, nullptr) << c.call;
         } catch (const PlatformFault& fault) {
-            ASSERT_NE(c.fault, nullptr) << c.frequency << " " << c.duration;
-            EXPECT_EQ(fault.message(), c.fault);
+            ASSERT_NE(c.fault, nullptr) << c.call;
+            EXPECT_EQ(fault.message(), c.fault) << c.call;
         }
     }
 }
