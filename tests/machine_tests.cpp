@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <set>
 
@@ -238,6 +239,15 @@ TEST(StopScreen, PlacesTheMessageAndThePrompt) {
         m.showStopScreen(c.stop);
         EXPECT_EQ(m.display().textRow(), c.message_row + 1) << c.stop.message();
         EXPECT_EQ(m.display().textColumn(), 32) << c.stop.message();  // after the 31-letter prompt
+
+        // The same texts printed by hand give the same picture.
+        ScriptedHost by_hand_host;
+        Machine by_hand(by_hand_host, at(nine_pm_ns));
+        by_hand.setTextPosition(static_cast<float>(c.message_row), c.message_row == 3 ? 5 : 1);
+        by_hand.printText(c.stop.message(), true);
+        by_hand.printText("Hit any key to return to system", false);
+        EXPECT_EQ(std::memcmp(m.display().pixels(), by_hand.display().pixels(), 640 * 480), 0)
+            << c.stop.message();
     }
 }
 
