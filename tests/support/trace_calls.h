@@ -1,6 +1,6 @@
 #pragma once
 // Reads back the lines a CollectingTrace gathered: `time name arg arg ... -> result`,
-// texts in double quotes with \" and \\ escapes.
+// the time in seconds, texts in double quotes with \" \\ \0 and \xNN escapes.
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -28,7 +28,19 @@ inline std::string takeToken(std::string_view& rest) {
     if (!rest.empty() && rest.front() == '"') {
         rest.remove_prefix(1);
         while (!rest.empty() && rest.front() != '"') {
-            if (rest.front() == '\\' && rest.size() > 1) rest.remove_prefix(1);
+            if (rest.front() == '\\' && rest.size() > 1) {
+                rest.remove_prefix(1);
+                if (rest.front() == '0') {
+                    token += '\0';
+                    rest.remove_prefix(1);
+                    continue;
+                }
+                if (rest.front() == 'x' && rest.size() > 2) {
+                    token += static_cast<char>(std::stoi(std::string(rest.substr(1, 2)), nullptr, 16));
+                    rest.remove_prefix(3);
+                    continue;
+                }
+            }
             token += rest.front();
             rest.remove_prefix(1);
         }
