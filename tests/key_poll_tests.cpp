@@ -55,9 +55,11 @@ TEST(Credit, ShowsInAttribute4ForThreeSecondsThenBlanksTheStripAndLeavesForegrou
         "setTextPosition 1", "setTextColour 4", "printText " + credit,
         "setTextPosition 1", "setTextColour 0", "printText " + credit};
     EXPECT_EQ(steps, expected);
-    // Over 3 s by the clock, ended at its first step past them.
-    EXPECT_GT(creditSeconds(calls), 3.0);
-    EXPECT_LT(creditSeconds(calls), 3.12);
+    // Until the clock shows more than 3 s since its reading at the start, which was
+    // taken up to one clock step after that reading's step began.
+    const double step = 65536.0 / 1193182.0;
+    EXPECT_GT(creditSeconds(calls), 3.0 - step);
+    EXPECT_LT(creditSeconds(calls), 3.0 + 2 * step);
 
     const Display& display = rig.machine.display();
     EXPECT_EQ(display.foreground(), 0);

@@ -28,9 +28,12 @@ bool same(double traced, double expected) {
     return static_cast<float>(traced) == static_cast<float>(expected);
 }
 
+// The attribute the display takes from a traced colour: nearest, ties to even.
+double attribute(double traced) { return std::nearbyint(static_cast<float>(traced)); }
+
 bool isEllipse(const TracedCall& c, double x, double y, double radius, double colour) {
     return c.name == "drawEllipse" && same(c.number(0), x) && same(c.number(1), y) &&
-           same(c.number(2), radius) && same(c.number(3), colour);
+           same(c.number(2), radius) && attribute(c.number(3)) == colour;
 }
 
 double aspectOf(const TracedCall& c) { return c.args.size() > 4 ? c.number(4) : 1.0; }
@@ -80,7 +83,7 @@ TEST(RayedDisc, DrawsSixteenShadedRingsOfEightCirclesThenTwentyOneRays) {
     for (std::size_t i = 129; i < calls.size(); ++i) {
         const TracedCall& c = calls[i];
         ASSERT_EQ(c.name, "drawLine");
-        EXPECT_EQ(c.number(4), rayColour);
+        EXPECT_EQ(attribute(c.number(4)), rayColour);
         // Each ray runs outwards from radius 15 to 18 along one angle.
         const double dx1 = c.number(0) - x, dy1 = c.number(1) - y;
         const double dx2 = c.number(2) - x, dy2 = c.number(3) - y;
@@ -156,7 +159,7 @@ TEST(NightSceneBuild, PlacesFiftyFacesOnARandomGridWithOneStarEach) {
         EXPECT_GE(star->number(0), 0);
         EXPECT_LT(star->number(0), 600);
         EXPECT_LT(star->number(1), 470);
-        EXPECT_TRUE(star->number(2) == 14 || star->number(2) == 15);
+        EXPECT_TRUE(attribute(star->number(2)) == 14 || attribute(star->number(2)) == 15);
     }
 
     EXPECT_GE(run.faceX[1], 80);
@@ -168,7 +171,7 @@ TEST(NightSceneBuild, PlacesFiftyFacesOnARandomGridWithOneStarEach) {
             EXPECT_LT(run.faceX[i] - run.faceX[i - 1], 110) << "face " << i;
         } else {
             ++rows;
-            EXPECT_EQ(run.faceY[i] - run.faceY[i - 1], 50) << "face " << i;
+            EXPECT_TRUE(same(run.faceY[i], run.faceY[i - 1] + 50.0)) << "face " << i;
             EXPECT_GE(run.faceX[i], 20);
             EXPECT_LT(run.faceX[i], 40);
         }
@@ -209,10 +212,10 @@ TEST(NightSceneBuild, DrawsEachFaceFlatEyesFirstThenHeadPupilsMouthAndOutline) {
         EXPECT_TRUE(isEllipse(face[4], x + 7, y + 3, 0, 14)) << "head at (x + 6, y + 3)";
         const std::vector<std::string> tail = {face[154].name, face[155].name, face[156].name};
         EXPECT_EQ(tail, (std::vector<std::string>{"plotPoint", "plotPoint", "plotPoint"}));
-        EXPECT_EQ(face[154].number(2), 14);
+        EXPECT_EQ(attribute(face[154].number(2)), 14);
         EXPECT_TRUE(same(face[155].number(0), x + 12));
         EXPECT_TRUE(same(face[156].number(1), y + 10));
-        EXPECT_EQ(face[156].number(2), 2);
+        EXPECT_EQ(attribute(face[156].number(2)), 2);
         EXPECT_TRUE(isEllipse(face[157], x + 6, y + 3, 15, 8));
         EXPECT_EQ(aspectOf(face[157]), 1);
     }
@@ -371,7 +374,7 @@ TEST(NightSceneMidnight, BatchesEndAndFacesGoOnBlinkingWhenTheClockFallsBack) {
     const std::int64_t startNs = (23LL * 3600 + 59 * 60 + 55) * 1'000'000'000LL;
     SceneRig rig({{16.0, test::character('a')}}, startNs, 1234, 30);
     buildNightScene(rig.run);
-    runNightScene(rig.run);
+    ASSERT_NO_THROW(runNightScene(rig.run)) << "the scene did not end by its key";
     const std::vector<TracedCall> calls = rig.calls();
     const std::size_t start = animationStart(calls);
 
