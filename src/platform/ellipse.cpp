@@ -133,7 +133,8 @@ int nearestPoint(const std::vector<PixelOffset>& quadrant, int per_quarter, doub
     const int after = *std::ranges::partition_point(indices, [&](int i) {
         return angleOf(circlePoint(quadrant, per_quarter, i)) < angle;
     });
-    const int before = after - 1;  // after > 0: point 0 lies at angle 0
+    if (after == 0) return 0;  // the angle is 0, where point 0 lies
+    const int before = after - 1;
     const double after_angle =
         after == count ? two_pi : angleOf(circlePoint(quadrant, per_quarter, after));
     const double before_angle = angleOf(circlePoint(quadrant, per_quarter, before));
