@@ -48,10 +48,10 @@ TEST(Finale, RainsDashesOf51By2InBlackAndGreysThatNeverReachPastColumn630) {
         if (call.name != "fillBox") continue;
         ++dashes;
         // The far corner is rounded to a single, so the sizes are 50 and 1 to its ulp.
-        EXPECT_NEAR(call.arg(2) - call.arg(0), 50, 1e-4);
-        EXPECT_NEAR(call.arg(3) - call.arg(1), 1, 1e-4);
-        EXPECT_LT(call.arg(2), 630);
-        ++dashes_by_attribute[dv::toWhole(call.arg(4))];
+        EXPECT_NEAR(call.number(2) - call.number(0), 50, 1e-4);
+        EXPECT_NEAR(call.number(3) - call.number(1), 1, 1e-4);
+        EXPECT_LT(call.number(2), 630);
+        ++dashes_by_attribute[dv::toWhole(call.number(4))];
     }
     ASSERT_GT(dashes, 200);
     EXPECT_EQ(dashes_by_attribute.size(), 3u);

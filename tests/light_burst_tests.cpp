@@ -52,7 +52,7 @@ std::vector<Spark> sparksOf(const std::vector<TracedCall>& calls) {
     std::vector<Spark> sparks;
     for (std::size_t i = indexOf(calls, "playTone"); i < calls.size(); ++i) {
         if (calls[i].name != "plotPoint") continue;
-        sparks.push_back({calls[i].arg(0), calls[i].arg(1), dv::toWhole(calls[i].arg(2))});
+        sparks.push_back({calls[i].number(0), calls[i].number(1), dv::toWhole(calls[i].number(2))});
     }
     return sparks;
 }
@@ -72,21 +72,21 @@ TEST(LightBurst, DrawsTwelveRaysAtTheWidestAngleStepAndEighteenAtTheNarrowest) {
 
         const std::size_t first_draw = indexOf(calls, "randomUnit");
         ASSERT_LT(first_draw, calls.size());
-        const float angle_step = (dv::ext(static_cast<float>(calls[first_draw].number())) / 2 +
+        const float angle_step = (dv::ext(static_cast<float>(calls[first_draw].resultNumber())) / 2 +
                                   dv::ext(0.9f)) * dv::ext(0.4f);
         EXPECT_NEAR(angle_step, c.angle_step, 0.004);
 
         const std::size_t tone = indexOf(calls, "playTone");
         ASSERT_LT(tone, calls.size());
-        EXPECT_EQ(calls[tone].arg(0), 4000);
-        EXPECT_FLOAT_EQ(static_cast<float>(calls[tone].arg(1)), 0.3f);
+        EXPECT_EQ(calls[tone].number(0), 4000);
+        EXPECT_FLOAT_EQ(static_cast<float>(calls[tone].number(1)), 0.3f);
         int rays = 0;
         std::size_t last_line_of_first_ray = 0;
         for (std::size_t i = 0; i < tone; ++i) {
             if (calls[i].name == "plotPoint") {
                 ++rays;
-                EXPECT_EQ(calls[i].arg(0), 300);
-                EXPECT_EQ(calls[i].arg(1), 250);
+                EXPECT_EQ(calls[i].number(0), 300);
+                EXPECT_EQ(calls[i].number(1), 250);
             }
             if (calls[i].name == "drawLine" && rays == 1) last_line_of_first_ray = i;
         }
@@ -94,8 +94,8 @@ TEST(LightBurst, DrawsTwelveRaysAtTheWidestAngleStepAndEighteenAtTheNarrowest) {
         // The first ray points straight down, 170 to 340 pixels long; its last vertex
         // lies less than a step (20) and a push (9) short of its end.
         ASSERT_GT(last_line_of_first_ray, 0u);
-        EXPECT_NEAR(calls[last_line_of_first_ray].arg(2), 300, 10);
-        EXPECT_GT(calls[last_line_of_first_ray].arg(3), 250 + 170 - 30);
+        EXPECT_NEAR(calls[last_line_of_first_ray].number(2), 300, 10);
+        EXPECT_GT(calls[last_line_of_first_ray].number(3), 250 + 170 - 30);
     }
 }
 
@@ -209,11 +209,11 @@ TEST(Bolt, PushesEachVertexOffTheLineByItsOwnDrawsWithinHalfTheRootOfTheLength) 
 
         ASSERT_GE(calls.size(), 3u);
         EXPECT_EQ(calls[0].name, "plotPoint");
-        EXPECT_EQ(calls[0].arg(0), c.x1);
-        EXPECT_EQ(calls[0].arg(1), c.y1);
+        EXPECT_EQ(calls[0].number(0), c.x1);
+        EXPECT_EQ(calls[0].number(1), c.y1);
         ASSERT_EQ(calls[1].name, "randomUnit");
         ASSERT_EQ(calls[2].name, "randomUnit");
-        const float step = 10 * dv::ext(static_cast<float>(calls[2].number())) + 10;
+        const float step = 10 * dv::ext(static_cast<float>(calls[2].resultNumber())) + 10;
         const double len = std::hypot(c.x2 - c.x1, c.y2 - c.y1);
         const double push_limit = std::sqrt(len) / 2;
 
@@ -221,21 +221,21 @@ TEST(Bolt, PushesEachVertexOffTheLineByItsOwnDrawsWithinHalfTheRootOfTheLength) 
         std::vector<double> draws;
         for (std::size_t i = 3; i < calls.size(); ++i) {
             if (calls[i].name == "drawLine") lines.push_back(&calls[i]);
-            if (calls[i].name == "randomUnit") draws.push_back(calls[i].number());
+            if (calls[i].name == "randomUnit") draws.push_back(calls[i].resultNumber());
         }
         // Two draws per vertex; one vertex per step with the length included.
         ASSERT_EQ(lines.size(), static_cast<std::size_t>(std::floor(len / step)) + 1);
         ASSERT_EQ(draws.size(), 2 * lines.size());
-        const double phase = 6 * calls[1].number();
+        const double phase = 6 * calls[1].resultNumber();
 
         double widest_push = 0;
         for (std::size_t i = 0; i < lines.size(); ++i) {
             const TracedCall& line = *lines[i];
-            const double from_x = i == 0 ? c.x1 : lines[i - 1]->arg(2);
-            const double from_y = i == 0 ? c.y1 : lines[i - 1]->arg(3);
-            EXPECT_EQ(line.arg(0), from_x);
-            EXPECT_EQ(line.arg(1), from_y);
-            const double across = c.y1 == c.y2 ? line.arg(3) - c.y1 : line.arg(2) - c.x1;
+            const double from_x = i == 0 ? c.x1 : lines[i - 1]->number(2);
+            const double from_y = i == 0 ? c.y1 : lines[i - 1]->number(3);
+            EXPECT_EQ(line.number(0), from_x);
+            EXPECT_EQ(line.number(1), from_y);
+            const double across = c.y1 == c.y2 ? line.number(3) - c.y1 : line.number(2) - c.x1;
             EXPECT_LE(std::abs(across), push_limit + 1e-3);
             // The horizontal push takes the vertex's first draw and the phase, the
             // vertical one its second draw and no phase.
@@ -250,7 +250,7 @@ TEST(Bolt, PushesEachVertexOffTheLineByItsOwnDrawsWithinHalfTheRootOfTheLength) 
         EXPECT_GT(widest_push, 1.0);
         // The last vertex lies less than a step short of the end.
         const TracedCall& last = *lines.back();
-        EXPECT_LT(std::hypot(last.arg(2) - c.x2, last.arg(3) - c.y2), step + push_limit);
+        EXPECT_LT(std::hypot(last.number(2) - c.x2, last.number(3) - c.y2), step + push_limit);
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // A ScriptedHost that also keeps copies of the frames presented at chosen virtual
-// times: for each requested time, the first frame at or after it.
+// times (for each requested time, the first frame at or after it), and ends a run
+// that outlives its virtual time limit with HostQuit instead of hanging.
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -17,8 +18,12 @@ public:
         std::uint8_t at(int x, int y) const { return attributes.at(y * 640 + x); }
     };
 
-    FrameKeepingHost(std::vector<std::pair<double, KeyEvent>> keys, std::vector<double> times_s)
-        : ScriptedHost(std::move(keys)), kept(times_s.size()), times_s_(std::move(times_s)) {}
+    FrameKeepingHost(std::vector<std::pair<double, KeyEvent>> keys, std::vector<double> times_s,
+                     double limit_seconds)
+        : ScriptedHost(std::move(keys)),
+          kept(times_s.size()),
+          times_s_(std::move(times_s)),
+          limit_ns_(static_cast<std::int64_t>(limit_seconds * 1e9)) {}
 
     void presentFrame(const Frame& frame, Machine& machine) override {
         for (std::size_t i = 0; i < times_s_.size(); ++i) {
@@ -28,12 +33,14 @@ public:
             }
         }
         ScriptedHost::presentFrame(frame, machine);
+        if (frame.time_ns > limit_ns_) throw HostQuit{};
     }
 
     std::vector<KeptFrame> kept;
 
 private:
     std::vector<double> times_s_;
+    std::int64_t limit_ns_;
 };
 
 }  // namespace dv::test
