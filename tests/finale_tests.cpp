@@ -8,6 +8,7 @@
 #include "draw/scenery.h"
 #include "finale/finale.h"
 #include "platform/numbers.h"
+#include "saucer/saucer_scene.h"
 #include "support/show_stage.h"
 
 namespace {
@@ -168,21 +169,26 @@ TEST(Finale, ShowsTheDotThenTheDarkGreyTitleAndEndsOnAClearedScreen) {
     }
 }
 
-TEST(Finale, AKeyPressedDuringTheBurstEndsTheRainAfterItsFirstDash) {
-    enum class When { BeforeTheBurst, DuringTheBurst };
-    for (const When when : {When::BeforeTheBurst, When::DuringTheBurst}) {
-        SCOPED_TRACE(static_cast<int>(when));
-        Stage stage(when == When::DuringTheBurst
-                        ? std::vector<std::pair<double, dv::KeyEvent>>{{0.1, character('k')}}
-                        : std::vector<std::pair<double, dv::KeyEvent>>{});
+TEST(Finale, AKeyPressedDuringTheDepartureOrTheBurstEndsTheRainAfterItsFirstDash) {
+    // The key comes 0.1 s in: during the departure's tones (0.3 ticks each), or
+    // during the burst when it runs alone.
+    for (const bool departure : {true, false}) {
+        SCOPED_TRACE(departure);
+        Stage stage({{0.1, character('k')}});
         stage.machine.seedRandom(9);
-        if (when == When::BeforeTheBurst) stage.machine.pressKey(character('k'));
+        if (departure) {
+            // Where the saucer scene left the small saucer.
+            stage.run.saucerX = 200;
+            stage.run.saucerY = 150;
+            stage.run.saucerScale = 0;
+            dv::runDeparture(stage.run);
+        }
         dv::drawLightBurst(stage.run);
         dv::runFinale(stage.run);
 
         const std::vector<TracedCall> calls = stage.calls();
-        const std::vector<TracedCall> rain = rainOf(calls);
-        EXPECT_EQ(countOf(rain, "fillBox"), 1);
+        EXPECT_EQ(countOf(rainOf(calls), "fillBox"), 1);
+        // Nothing read the keyboard before the rain's first poll.
         EXPECT_EQ(countOf(calls, "readKey"), 1);
         EXPECT_EQ(stage.run.lastKey, "k");
     }
