@@ -1,0 +1,175 @@
+// The saucer scene's scenery: the backdrop's sky and ground, the small saucer with
+// its light row, and the beam particles, read from the screen and the trace.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "draw/scenery.h"
+#include "support/traced_machine.h"
+
+namespace {
+
+using dv::Display;
+using dv::test::TracedCall;
+using dv::test::TracedMachine;
+
+std::vector<TracedCall> named(const std::vector<TracedCall>& calls, const std::string& name) {
+    std::vector<TracedCall> out;
+    for (const TracedCall& c : calls) {
+        if (c.name == name) out.push_back(c);
+    }
+    return out;
+}
+
+std::set<int> attributesIn(const TracedMachine& t, int left, int top, int right, int bottom) {
+    std::set<int> seen;
+    for (int y = top; y <= bottom; ++y) {
+        for (int x = left; x <= right; ++x) seen.insert(t.pixel(x, y));
+    }
+    return seen;
+}
+
+// ---- The backdrop
+
+TEST(Backdrop, SetsAttribute6AndDrawsTheGroundIn0_6And8From410To469) {
+    TracedMachine t;
+    dv::drawBackdrop(t.machine);
+    EXPECT_EQ(t.machine.display().palette()[6], 0x0A0B0Cu);
+    EXPECT_EQ(attributesIn(t, 0, 410, 639, 469), (std::set<int>{0, 6, 8}));
+    EXPECT_EQ(attributesIn(t, 0, 470, 639, 479), (std::set<int>{0}));
+    EXPECT_EQ(attributesIn(t, 0, 401, 639, 409), (std::set<int>{0}));
+
+    const auto pastes = named(t.callsSince(), "pasteBlock");
+    const auto boxes = named(t.callsSince(), "fillBox");
+    ASSERT_EQ(pastes.size(), boxes.size());
+    std::set<float> columns;
+    float lastRow = 0;
+    for (const TracedCall& p : pastes) {
+        columns.insert(p.number(0));
+        lastRow = std::max(lastRow, p.number(1));
+        EXPECT_LE(p.number(0), 630);
+        EXPECT_LE(p.number(1), 460);
+        EXPECT_EQ(p.args.at(3), "and");
+    }
+    EXPECT_GE(columns.size(), 70u);
+    EXPECT_LE(columns.size(), 105u);
+    // The last column starts within one step of 630 (steps are 6 to 9).
+    EXPECT_GT(*columns.rbegin(), 630 - 9);
+    EXPECT_GT(lastRow, 460 - 9);
+    for (const TracedCall& b : boxes) {
+        const float colour = b.number(4);
+        EXPECT_TRUE(colour == 7 || colour == 8) << colour;
+    }
+}
+
+TEST(Backdrop, LeavesItsRandomTileInTheTopLeftCorner) {
+    TracedMachine t;
+    dv::drawBackdrop(t.machine);
+    EXPECT_EQ(attributesIn(t, 1, 1, 10, 10), (std::set<int>{6, 8}));
+    const auto captures = named(t.callsSince(), "captureBlock");
+    ASSERT_EQ(captures.size(), 1u);
+    for (int a = 0; a < 2; ++a) EXPECT_EQ(captures[0].number(a), 1);
+    for (int a = 2; a < 4; ++a) EXPECT_EQ(captures[0].number(a), 10);
+}
+
+TEST(Backdrop, SkyPointsTakeTheirHeightsBandOrCarryTheLastAttribute) {
+    // Below 100 always white; 250 to 300 always light grey; beyond 350 always dark
+    // grey; between, the band's attribute or the previous point's.
+    TracedMachine t;
+    dv::drawBackdrop(t.machine);
+    const auto points = named(t.callsSince(), "plotPoint");
+    ASSERT_GE(points.size(), 400u);
+    int previous = 0;
+    for (int i = 0; i < 400; ++i) {
+        const float y = points[i].number(1);
+        const int colour = static_cast<int>(points[i].number(2));
+        SCOPED_TRACE(testing::Message() << "point " << i << " at height " << y);
+        std::set<int> allowed;
+        if (y < 100) {
+            allowed = {15};
+        } else if (y < 200) {
+            allowed = {15, previous};
+        } else if (y <= 250) {
+            allowed = {7, previous};
+        } else if (y <= 300) {
+            allowed = {7};
+        } else if (y <= 350) {
+            allowed = {7, 8};
+        } else {
+            allowed = {8};
+        }
+        EXPECT_TRUE(allowed.count(colour)) << "attribute " << colour;
+        previous = colour;
+    }
+}
+
+// ---- The small saucer and its lights
+
+TEST(SmallSaucer, FitsTheSpriteRectangleWithItsLightsOnTheAxis) {
+    TracedMachine t;
+    dv::drawSmallSaucer(t.machine, 100, 100, 5);
+    for (int y = 0; y < Display::height; ++y) {
+        for (int x = 0; x < Display::width; ++x) {
+            if (x >= 88 && x <= 112 && y >= 90 && y <= 106) continue;
+            ASSERT_EQ(t.pixel(x, y), 0) << x << "," << y;
+        }
+    }
+    EXPECT_EQ(t.pixel(100, 92), 15) << "the dome";
+    EXPECT_EQ(t.pixel(100, 103), 12) << "the hull below the band";
+    EXPECT_EQ(attributesIn(t, 88, 100, 112, 100).count(0), 0u) << "the lights";
+}
+
+TEST(LightRow, DrawsTwentyFiveLightsOfAttributes1To15AndNothingElse) {
+    TracedMachine t;
+    for (int call = 0; call < 2; ++call) {
+        const std::size_t start = t.mark();
+        dv::drawLightRow(t.machine, 100, 100, 5);
+        const auto points = named(t.callsSince(start), "plotPoint");
+        ASSERT_EQ(points.size(), 25u);
+        for (int i = 0; i < 25; ++i) {
+            EXPECT_EQ(points[i].number(0), 88 + i);
+            EXPECT_EQ(points[i].number(1), 100);
+            EXPECT_GE(points[i].number(2), 1);
+            EXPECT_LE(points[i].number(2), 15);
+        }
+    }
+    int lit = 0;
+    for (int y = 0; y < Display::height; ++y) {
+        for (int x = 0; x < Display::width; ++x) lit += t.pixel(x, y) != 0;
+    }
+    EXPECT_EQ(lit, 25);
+}
+
+// ---- The beam particles
+
+int stripeFor(double offset) {
+    if (offset >= 0 && offset <= 1) return 1;
+    if (offset > 1 && offset <= 3) return 4;
+    if (offset > 3 && offset <= 5) return 13;
+    if (offset > 5 && offset <= 6) return 9;
+    return -1;
+}
+
+TEST(BeamParticles, ColourFourStripesAcrossTheColumnBetween275AndTheEnd) {
+    struct Case {
+        float x, endY;
+    };
+    for (const Case c : {Case{250.3f, 300}, Case{207, 395}, Case{399.7f, 275}}) {
+        SCOPED_TRACE(testing::Message() << c.x << " to " << c.endY);
+        TracedMachine t;
+        for (int call = 0; call < 20; ++call) dv::drawBeamParticles(t.machine, c.x, c.endY);
+        const auto points = named(t.callsSince(), "plotPoint");
+        ASSERT_EQ(points.size(), 20u * 50u);
+        for (const TracedCall& p : points) {
+            const double offset = double(p.number(0)) - c.x - 7;
+            EXPECT_EQ(p.number(2), stripeFor(offset)) << "offset " << offset;
+            EXPECT_GE(p.number(1), 275);
+            EXPECT_LE(p.number(1), c.endY);
+        }
+    }
+}
+
+}  // namespace
