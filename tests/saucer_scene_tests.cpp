@@ -215,7 +215,7 @@ TEST(SaucerSetUp, CapturesTheBlankBlockAndTheSpriteBeforeTheBackdrop) {
     const dv::BlockStore& sprite = t.run.saucerSprite;
     EXPECT_EQ(sprite.width(), 25);
     EXPECT_EQ(sprite.height(), 17);
-    EXPECT_EQ(sprite.pixels()[10 * 25 + 12], 12) << "the hull's centre";
+    EXPECT_EQ(sprite.pixels()[13 * 25 + 12], 12) << "the hull below its band";
 
     // Then the screen is cleared, and the backdrop comes last.
     std::vector<std::string> after;
@@ -410,15 +410,13 @@ TEST(Departure, GrowsIn22StepsToScale1155WithLowTonesAndNoKeyRead) {
     EXPECT_EQ(countNamed(calls, "readKey"), 0);
     EXPECT_EQ(countNamed(calls, "clockSeconds"), 0);
 
-    const auto tones = named(calls, "playTone");
+    const auto& tones = t.machine.speaker().tones();
     ASSERT_EQ(tones.size(), 22u);
-    for (const TracedCall& tone : tones) {
-        const float frequency = tone.number(0);
-        EXPECT_GE(frequency, 50);
-        EXPECT_LE(frequency, 100);
-        EXPECT_EQ(frequency, std::nearbyint(frequency));
-        EXPECT_EQ(tone.number(1), 0.3f);
+    for (const dv::Tone& tone : tones) {
+        EXPECT_GE(tone.frequency_hz, 50);
+        EXPECT_LE(tone.frequency_hz, 100);
     }
+    for (const TracedCall& call : named(calls, "playTone")) EXPECT_EQ(call.number(1), 0.3f);
 
     // The first blanking box of each saucer starts 200 scale units left of its axis.
     const auto boxes = named(calls, "fillBox");

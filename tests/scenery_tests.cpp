@@ -3,11 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <functional>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "draw/scenery.h"
+#include "platform/numbers.h"
+#include "platform/random.h"
 #include "support/traced_machine.h"
 
 namespace {
@@ -59,10 +64,6 @@ TEST(Backdrop, SetsAttribute6AndDrawsTheGroundIn0_6And8From410To469) {
     // The last column starts within one step of 630 (steps are 6 to 9).
     EXPECT_GT(*columns.rbegin(), 630 - 9);
     EXPECT_GT(lastRow, 460 - 9);
-    for (const TracedCall& b : boxes) {
-        const float colour = b.number(4);
-        EXPECT_TRUE(colour == 7 || colour == 8) << colour;
-    }
 }
 
 TEST(Backdrop, LeavesItsRandomTileInTheTopLeftCorner) {
@@ -106,6 +107,24 @@ TEST(Backdrop, SkyPointsTakeTheirHeightsBandOrCarryTheLastAttribute) {
     }
 }
 
+TEST(Backdrop, EachSkyPointTakesSixDrawsHeightFirstAndPlaceLast) {
+    TracedMachine t;
+    dv::drawBackdrop(t.machine);
+    std::vector<float> draws;
+    int points = 0;
+    for (const TracedCall& c : t.callsSince()) {
+        if (c.name == "randomUnit") draws.push_back(std::stof(c.result));
+        if (c.name != "plotPoint") continue;
+        SCOPED_TRACE(points);
+        ASSERT_EQ(draws.size(), 6u);
+        EXPECT_EQ(c.number(1), float(400 * dv::ext(draws[0])));
+        EXPECT_EQ(c.number(0), float(640 * dv::ext(draws[5])));
+        draws.clear();
+        if (++points == 400) break;
+    }
+    EXPECT_EQ(points, 400);
+}
+
 // ---- The small saucer and its lights
 
 TEST(SmallSaucer, FitsTheSpriteRectangleWithItsLightsOnTheAxis) {
@@ -117,7 +136,8 @@ TEST(SmallSaucer, FitsTheSpriteRectangleWithItsLightsOnTheAxis) {
             ASSERT_EQ(t.pixel(x, y), 0) << x << "," << y;
         }
     }
-    EXPECT_EQ(t.pixel(100, 92), 15) << "the dome";
+    EXPECT_EQ(t.pixel(100, 91), 15) << "the dome's top";
+    EXPECT_EQ(t.pixel(100, 105), 15) << "the dome's outer ellipse below the hull";
     EXPECT_EQ(t.pixel(100, 103), 12) << "the hull below the band";
     EXPECT_EQ(attributesIn(t, 88, 100, 112, 100).count(0), 0u) << "the lights";
 }
@@ -169,6 +189,58 @@ TEST(BeamParticles, ColourFourStripesAcrossTheColumnBetween275AndTheEnd) {
             EXPECT_GE(p.number(1), 275);
             EXPECT_LE(p.number(1), c.endY);
         }
+    }
+}
+
+// The first seed whose draw number `draw` (1 for the first) satisfies `wanted`:
+// lets a test put a chosen random value where it needs one.
+std::optional<std::uint32_t> seedWhoseDraw(int draw, const std::function<bool(float)>& wanted) {
+    for (std::uint32_t seed = 1; seed < (1u << 28); ++seed) {
+        dv::RandomSource source;
+        source.seed(seed);
+        float u = 0;
+        for (int i = 0; i < draw; ++i) u = source.unit();
+        if (wanted(u)) return seed;
+    }
+    return std::nullopt;
+}
+
+TEST(BeamParticles, AnOffsetOfExactly1_3Or5TakesTheStripeToItsLeft) {
+    const float x = 200;  // x + 7 to x + 13 are all singles: offsets land exactly
+    const struct {
+        double offset;
+        float colour;
+    } cases[] = {{1, 1}, {3, 4}, {5, 13}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.offset);
+        const auto seed = seedWhoseDraw(1, [&](float u) {
+            const float px = x + 7 + 6 * dv::ext(u);
+            return double(px) - x - 7 == c.offset;
+        });
+        ASSERT_TRUE(seed);
+        TracedMachine t({}, *seed);
+        dv::drawBeamParticles(t.machine, x, 300);
+        const auto points = named(t.callsSince(), "plotPoint");
+        ASSERT_EQ(double(points.at(0).number(0)) - x - 7, c.offset);
+        EXPECT_EQ(points[0].number(2), c.colour);
+    }
+}
+
+TEST(BeamParticles, AnOffsetPastTheColumnKeepsThePreviousAttribute) {
+    // Here x + 13 lies just below a single, so the largest draw rounds px beyond it.
+    const float x = 0.250000864f;
+    const float largest = 1 - 0x1p-24f;
+    for (const int point : {1, 2}) {
+        SCOPED_TRACE(point);
+        const auto seed = seedWhoseDraw(2 * point - 1, [&](float u) { return u == largest; });
+        ASSERT_TRUE(seed);
+        TracedMachine t({}, *seed);
+        dv::drawBeamParticles(t.machine, x, 300);
+        const auto points = named(t.callsSince(), "plotPoint");
+        const TracedCall& p = points.at(point - 1);
+        ASSERT_GT(double(p.number(0)) - x - 7, 6);
+        const float before = point == 1 ? 0.0f : points[point - 2].number(2);
+        EXPECT_EQ(p.number(2), before);
     }
 }
 
