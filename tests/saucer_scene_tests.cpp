@@ -9,14 +9,24 @@
 #include <vector>
 
 #include "saucer/saucer_scene.h"
-#include "support/traced_machine.h"
+#include "support/night_rig.h"
 
 namespace {
 
 using dv::Display;
 using dv::test::character;
 using dv::test::TracedCall;
-using dv::test::TracedMachine;
+using dv::test::SceneRig;
+
+// The rig's screen, and the calls it traced since `from` lines, with their
+// numbers read back as the singles they were.
+int pixelOf(const SceneRig& t, int x, int y) { return t.machine.display().pixel(x, y); }
+
+std::vector<TracedCall> callsSince(const SceneRig& t, std::size_t from) {
+    return dv::test::parseTrace({t.trace.lines.begin() + from, t.trace.lines.end()});
+}
+
+float num(const TracedCall& call, std::size_t index) { return std::stof(call.args.at(index)); }
 
 struct Extent {
     int left = Display::width, top = Display::height, right = -1, bottom = -1;
@@ -24,11 +34,11 @@ struct Extent {
 };
 
 // Where the screen differs from `background`.
-Extent extentOfAllBut(const TracedMachine& t, int background) {
+Extent extentOfAllBut(const SceneRig& t, int background) {
     Extent e;
     for (int y = 0; y < Display::height; ++y) {
         for (int x = 0; x < Display::width; ++x) {
-            if (t.pixel(x, y) == background) continue;
+            if (pixelOf(t, x, y) == background) continue;
             e.left = std::min(e.left, x);
             e.right = std::max(e.right, x);
             e.top = std::min(e.top, y);
@@ -66,10 +76,10 @@ std::vector<TracedCall> onStore(const std::vector<TracedCall>& calls, const std:
     return out;
 }
 
-std::vector<int> screenRows(const TracedMachine& t, int x, int y, int width, int height) {
+std::vector<int> screenRows(const SceneRig& t, int x, int y, int width, int height) {
     std::vector<int> pixels;
     for (int row = y; row < y + height; ++row) {
-        for (int col = x; col < x + width; ++col) pixels.push_back(t.pixel(col, row));
+        for (int col = x; col < x + width; ++col) pixels.push_back(pixelOf(t, col, row));
     }
     return pixels;
 }
@@ -77,28 +87,28 @@ std::vector<int> screenRows(const TracedMachine& t, int x, int y, int width, int
 // ---- The saucer figure
 
 TEST(SaucerFigure, AtScaleZeroLeavesOnlyItsPointInAttribute13) {
-    TracedMachine t;
+    SceneRig t;
     t.machine.fillBox(0, 0, 639, 479, 5);
     dv::drawSaucer(t.machine, 320, 240, 0);
     const Extent changed = extentOfAllBut(t, 5);
     EXPECT_EQ(changed.count, 1);
-    EXPECT_EQ(t.pixel(320, 240), 13);
+    EXPECT_EQ(pixelOf(t, 320, 240), 13);
 }
 
 TEST(SaucerFigure, ALargerRedrawNearbyCoversAllButTheOldAntennaTop) {
     // As in the departure: the next scale at a place 2 pixels over.
     const float first = 0.5f;
     const float next = first * 1.05f + 0.03f;
-    TracedMachine both;
+    SceneRig both;
     dv::drawSaucer(both.machine, 212, 250, first);
     dv::drawSaucer(both.machine, 214, 250, next);
-    TracedMachine alone;
+    SceneRig alone;
     dv::drawSaucer(alone.machine, 214, 250, next);
 
     int differing = 0;
     for (int y = 0; y < Display::height; ++y) {
         for (int x = 0; x < Display::width; ++x) {
-            if (both.pixel(x, y) == alone.pixel(x, y)) continue;
+            if (pixelOf(both, x, y) == pixelOf(alone, x, y)) continue;
             ++differing;
             // Only the old antenna (230 to 240) above the new dome box (from 239) stays.
             EXPECT_EQ(x, 212);
@@ -108,7 +118,7 @@ TEST(SaucerFigure, ALargerRedrawNearbyCoversAllButTheOldAntennaTop) {
     }
     EXPECT_GT(differing, 0);
     // The hull is filled in attribute 8 inside its rim.
-    EXPECT_EQ(alone.pixel(214, 250 + 100 * next), 8);
+    EXPECT_EQ(pixelOf(alone, 214, 250 + 100 * next), 8);
 }
 
 // ---- The stick figure
@@ -126,14 +136,14 @@ TEST(StickFigure, PhaseSignPicksThePoseAndItsExtent) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.phase);
-        TracedMachine t;
+        SceneRig t;
         dv::drawStickFigure(t.machine, 100, 100, 2, c.phase);
         const Extent e = extentOfAllBut(t, 0);
         EXPECT_EQ(e.left, c.left);
         EXPECT_EQ(e.right, c.right);
         EXPECT_EQ(e.top, 99);
         EXPECT_EQ(e.bottom, 110);
-        EXPECT_EQ(t.pixel(100, 100 - 1), 2);
+        EXPECT_EQ(pixelOf(t, 100, 100 - 1), 2);
     }
 }
 
@@ -145,7 +155,7 @@ TEST(StickFigure, ErasingNeedsThePoseThatDrewIt) {
     const Case cases[] = {{-1, -2, false}, {1, 0, false}, {-1, 0, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.drawn << " erased with " << c.erased);
-        TracedMachine t;
+        SceneRig t;
         dv::drawStickFigure(t.machine, 100.4f, 99.6f, 2, c.drawn);
         dv::drawStickFigure(t.machine, 100.4f, 99.6f, 0, c.erased);
         EXPECT_EQ(extentOfAllBut(t, 0).count > 0, c.leavesPixels);
@@ -155,7 +165,7 @@ TEST(StickFigure, ErasingNeedsThePoseThatDrewIt) {
 // ---- The set-up
 
 TEST(SaucerSetUp, PlacesWalkersAndStartsTheSceneState) {
-    TracedMachine t;
+    SceneRig t;
     t.run.cursorX = 123;
     dv::setUpSaucerScene(t.run);
     const dv::Run& run = t.run;
@@ -174,13 +184,13 @@ TEST(SaucerSetUp, PlacesWalkersAndStartsTheSceneState) {
     EXPECT_EQ(run.beaming, 0);
     EXPECT_EQ(run.saucerScale, 0);
     // The scale-0 saucer at the night scene's last face position.
-    EXPECT_EQ(t.pixel(123, 400), 13);
+    EXPECT_EQ(pixelOf(t, 123, 400), 13);
 }
 
 TEST(SaucerSetUp, CapturesTheBlankBlockAndTheSpriteBeforeTheBackdrop) {
-    TracedMachine t;
+    SceneRig t;
     dv::setUpSaucerScene(t.run);
-    const std::vector<TracedCall> calls = t.callsSince();
+    const std::vector<TracedCall> calls = t.calls();
     // Four draws per walker come first.
     std::size_t i = 0;
     while (i < calls.size() && calls[i].name != "captureBlock") ++i;
@@ -200,10 +210,10 @@ TEST(SaucerSetUp, CapturesTheBlankBlockAndTheSpriteBeforeTheBackdrop) {
     for (std::size_t k = 0; k < 3; ++k) {
         SCOPED_TRACE(expected[k].store);
         const TracedCall& c = captures[k];
-        EXPECT_EQ(c.number(0), expected[k].x1);
-        EXPECT_EQ(c.number(1), expected[k].y1);
-        EXPECT_EQ(c.number(2), expected[k].x2);
-        EXPECT_EQ(c.number(3), expected[k].y2);
+        EXPECT_EQ(num(c, 0), expected[k].x1);
+        EXPECT_EQ(num(c, 1), expected[k].y1);
+        EXPECT_EQ(num(c, 2), expected[k].x2);
+        EXPECT_EQ(num(c, 3), expected[k].y2);
         EXPECT_EQ(c.args.at(4), expected[k].store);
     }
 
@@ -236,26 +246,26 @@ TEST(SaucerSetUp, CapturesTheBlankBlockAndTheSpriteBeforeTheBackdrop) {
 // ---- The loop
 
 TEST(SaucerLoop, FirstPassBlanksTheCornerAndPlacesTheSpriteAt300By250) {
-    TracedMachine t({{0.0, character('x')}});
+    SceneRig t({{0.0, character('x')}});
     dv::setUpSaucerScene(t.run);
     bool tileSeen = false;
     for (int y = 1; y <= 10; ++y) {
-        for (int x = 1; x <= 10; ++x) tileSeen = tileSeen || t.pixel(x, y) != 0;
+        for (int x = 1; x <= 10; ++x) tileSeen = tileSeen || pixelOf(t, x, y) != 0;
     }
     EXPECT_TRUE(tileSeen);
 
-    const std::size_t start = t.mark();
+    const std::size_t start = t.trace.lines.size();
     dv::runSaucerScene(t.run);
-    const std::vector<TracedCall> calls = t.callsSince(start);
+    const std::vector<TracedCall> calls = callsSince(t, start);
     EXPECT_EQ(countNamed(calls, "readKey"), 1);
 
     const auto pastes = named(calls, "pasteBlock");
     ASSERT_EQ(pastes.size(), 2u);
-    EXPECT_EQ(pastes[0].number(0), 1);
-    EXPECT_EQ(pastes[0].number(1), 1);
+    EXPECT_EQ(num(pastes[0], 0), 1);
+    EXPECT_EQ(num(pastes[0], 1), 1);
     EXPECT_EQ(pastes[0].args[2], "saucerBackground");
-    EXPECT_EQ(pastes[1].number(0), 300);
-    EXPECT_EQ(pastes[1].number(1), 250);
+    EXPECT_EQ(num(pastes[1], 0), 300);
+    EXPECT_EQ(num(pastes[1], 1), 250);
     EXPECT_EQ(pastes[1].args[2], "saucerSprite");
 
     for (int v : screenRows(t, 1, 1, 25, 17)) EXPECT_EQ(v, 0);
@@ -267,7 +277,7 @@ TEST(SaucerLoop, FirstPassBlanksTheCornerAndPlacesTheSpriteAt300By250) {
 }
 
 TEST(SaucerLoop, ALapIs126CruisingPassesAndDipsBelow259Only2Point3To4) {
-    TracedMachine t;
+    SceneRig t;
     dv::setUpSaucerScene(t.run);
     dv::Run& run = t.run;
     int passes = 0;
@@ -290,7 +300,7 @@ TEST(SaucerLoop, ALapIs126CruisingPassesAndDipsBelow259Only2Point3To4) {
 }
 
 TEST(SaucerLoop, ABeamingLasts126PassesAndLeavesTheColumnClean) {
-    TracedMachine t;
+    SceneRig t;
     dv::setUpSaucerScene(t.run);
     dv::Run& run = t.run;
     run.pathAngle = 3;
@@ -302,21 +312,21 @@ TEST(SaucerLoop, ABeamingLasts126PassesAndLeavesTheColumnClean) {
     std::vector<int> cleanColumn;
     int passes = 0;
     while (run.beaming != 0 && passes < 1000) {
-        const std::size_t start = t.mark();
+        const std::size_t start = t.trace.lines.size();
         dv::beamFigure(run);
         ++passes;
         const float figureY = run.figureY;
         ASSERT_EQ(figureY, 400 - passes);
-        const std::vector<TracedCall> calls = t.callsSince(start);
+        const std::vector<TracedCall> calls = callsSince(t, start);
         SCOPED_TRACE(figureY);
         const auto restores = onStore(calls, "pasteBlock", "beamStore");
         const auto captures = onStore(calls, "captureBlock", "beamStore");
         EXPECT_EQ(restores.size(), (figureY < 395 ? 1u : 0u) + (figureY < 275 ? 1u : 0u));
         ASSERT_EQ(captures.size(), figureY <= 395 ? 1u : 0u);
         if (!captures.empty()) {
-            EXPECT_EQ(captures[0].number(0), columnX);
-            EXPECT_EQ(captures[0].number(1), 275);
-            EXPECT_EQ(captures[0].number(3), 395);
+            EXPECT_EQ(num(captures[0], 0), columnX);
+            EXPECT_EQ(num(captures[0], 1), 275);
+            EXPECT_EQ(num(captures[0], 3), 395);
         }
         // Particles (two draws each) and the 25 lights.
         EXPECT_EQ(countNamed(calls, "randomUnit"), (figureY < 395 ? 100 : 0) + 25);
@@ -341,7 +351,7 @@ TEST(SaucerLoop, WalkersTurnOnlyBeyondTheirBoundsAndCycleTheirPhase) {
         {10, -0.75f, 0, 8.5f, 1},       {9.5f, -0.75f, 1, 11, -2},
         {300, -0.5f, -2, 299, -1},
     };
-    TracedMachine t;
+    SceneRig t;
     dv::Run& run = t.run;
     run.groundY = 400;
     for (int i = 1; i <= 50; ++i) {
@@ -363,7 +373,7 @@ TEST(SaucerLoop, WalkersTurnOnlyBeyondTheirBoundsAndCycleTheirPhase) {
 }
 
 TEST(SaucerLoop, WalkersEraseThemselvesWithTheirOldPose) {
-    TracedMachine t;
+    SceneRig t;
     dv::Run& run = t.run;
     run.groundY = 400;
     for (int i = 1; i <= 50; ++i) {
@@ -385,11 +395,11 @@ TEST(SaucerLoop, AnyKeyEndsTheLoopAndQuestionMarkShowsTheCreditFirst) {
     };
     for (const Case c : {Case{'x', false}, Case{'?', true}}) {
         SCOPED_TRACE(c.key);
-        TracedMachine t({{0.0, character(c.key)}});
+        SceneRig t({{0.0, character(c.key)}});
         dv::setUpSaucerScene(t.run);
-        const std::size_t start = t.mark();
+        const std::size_t start = t.trace.lines.size();
         dv::runSaucerScene(t.run);
-        const auto texts = named(t.callsSince(start), "printText");
+        const auto texts = named(callsSince(t, start), "printText");
         EXPECT_EQ(!texts.empty(), c.credit);
         if (c.credit) {
             EXPECT_EQ(texts[0].args[0], "Sia programa parase Vardenaitiskis");
@@ -401,12 +411,12 @@ TEST(SaucerLoop, AnyKeyEndsTheLoopAndQuestionMarkShowsTheCreditFirst) {
 // ---- The departure
 
 TEST(Departure, GrowsIn22StepsToScale1155WithLowTonesAndNoKeyRead) {
-    TracedMachine t({{0.0, character('x')}});
+    SceneRig t({{0.0, character('x')}});
     dv::Run& run = t.run;
     run.saucerX = 300;
     run.saucerY = 250;
     dv::runDeparture(run);
-    const std::vector<TracedCall> calls = t.callsSince();
+    const std::vector<TracedCall> calls = t.calls();
     EXPECT_EQ(countNamed(calls, "readKey"), 0);
     EXPECT_EQ(countNamed(calls, "clockSeconds"), 0);
 
@@ -416,19 +426,19 @@ TEST(Departure, GrowsIn22StepsToScale1155WithLowTonesAndNoKeyRead) {
         EXPECT_GE(tone.frequency_hz, 50);
         EXPECT_LE(tone.frequency_hz, 100);
     }
-    for (const TracedCall& call : named(calls, "playTone")) EXPECT_EQ(call.number(1), 0.3f);
+    for (const TracedCall& call : named(calls, "playTone")) EXPECT_EQ(num(call, 1), 0.3f);
 
     // The first blanking box of each saucer starts 200 scale units left of its axis.
     const auto boxes = named(calls, "fillBox");
     ASSERT_EQ(boxes.size(), 44u);
     std::vector<double> scales;
-    for (std::size_t i = 0; i < boxes.size(); i += 2) scales.push_back((312 - boxes[i].number(0)) / 200);
+    for (std::size_t i = 0; i < boxes.size(); i += 2) scales.push_back((312 - num(boxes[i], 0)) / 200);
     const std::pair<int, double> expected[] = {{0, 0.03},    {1, 0.0615},  {2, 0.0946},
                                                {3, 0.1293},  {20, 1.0716}, {21, 1.1552}};
     for (const auto& [step, scale] : expected) EXPECT_NEAR(scales[step], scale, 1e-4) << step;
     EXPECT_NEAR(run.saucerScale, 1.1552, 1e-4);
     EXPECT_EQ(run.saucerX, 300);
-    EXPECT_EQ(t.pixel(312, 250 + 100 * 1.1552f), 8) << "the hull's centre";
+    EXPECT_EQ(pixelOf(t, 312, 250 + 100 * 1.1552f), 8) << "the hull's centre";
 }
 
 TEST(Departure, DriftsTwoPixelsAPassTowardThe300Column) {
@@ -442,14 +452,14 @@ TEST(Departure, DriftsTwoPixelsAPassTowardThe300Column) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.start);
-        TracedMachine t;
+        SceneRig t;
         t.run.saucerX = c.start;
         t.run.saucerY = 250;
         dv::runDeparture(t.run);
-        const auto antennas = named(t.callsSince(), "drawLine");
+        const auto antennas = named(t.calls(), "drawLine");
         ASSERT_EQ(antennas.size(), 22u);
-        EXPECT_EQ(antennas.front().number(0), c.firstAxis);
-        EXPECT_EQ(antennas.back().number(0), c.final + 12);
+        EXPECT_EQ(num(antennas.front(), 0), c.firstAxis);
+        EXPECT_EQ(num(antennas.back(), 0), c.final + 12);
         EXPECT_EQ(t.run.saucerX, c.final);
     }
 }

@@ -1,6 +1,7 @@
 #pragma once
-// Trace lines taken apart for tests: `TIME name arg arg ... [-> result]`, texts in
-// double quotes with \" and \\ escapes.
+// Reads back the lines a CollectingTrace gathered: `time name arg arg ... -> result`,
+// the time in seconds, texts in double quotes with \" \\ \0 and \xNN escapes.
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -8,46 +9,68 @@
 namespace dv::test {
 
 struct TracedCall {
-    double time_s = 0;
+    std::string time;
     std::string name;
     std::vector<std::string> args;  // texts without their quotes and escapes
     std::string result;             // empty for calls that read nothing
 
-    float number(std::size_t index) const { return std::stof(args.at(index)); }
+    double number(std::size_t i) const { return std::stod(args.at(i)); }
+    double resultNumber() const { return std::stod(result); }
+    double seconds() const { return std::stod(time); }
 };
 
-inline std::vector<std::string> splitTraceWords(std::string_view line) {
-    std::vector<std::string> words;
-    std::size_t i = 0;
-    while (i < line.size()) {
-        if (line[i] == ' ') {
-            ++i;
-            continue;
-        }
-        std::string word;
-        if (line[i] == '"') {
-            for (++i; i < line.size() && line[i] != '"'; ++i) {
-                if (line[i] == '\\' && i + 1 < line.size()) ++i;
-                word += line[i];
+namespace detail {
+
+// Takes one token from `rest`: a quoted text (unescaped) or a run of non-spaces.
+inline std::string takeToken(std::string_view& rest) {
+    while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
+    std::string token;
+    if (!rest.empty() && rest.front() == '"') {
+        rest.remove_prefix(1);
+        while (!rest.empty() && rest.front() != '"') {
+            if (rest.front() == '\\' && rest.size() > 1) {
+                rest.remove_prefix(1);
+                if (rest.front() == '0') {
+                    token += '\0';
+                    rest.remove_prefix(1);
+                    continue;
+                }
+                if (rest.front() == 'x' && rest.size() > 2) {
+                    token += static_cast<char>(std::stoi(std::string(rest.substr(1, 2)), nullptr, 16));
+                    rest.remove_prefix(3);
+                    continue;
+                }
             }
-            ++i;
-        } else {
-            while (i < line.size() && line[i] != ' ') word += line[i++];
+            token += rest.front();
+            rest.remove_prefix(1);
         }
-        words.push_back(std::move(word));
+        if (!rest.empty()) rest.remove_prefix(1);
+        return token;
     }
-    return words;
+    while (!rest.empty() && rest.front() != ' ') {
+        token += rest.front();
+        rest.remove_prefix(1);
+    }
+    return token;
 }
 
+}  // namespace detail
+
 inline TracedCall parseTracedCall(std::string_view line) {
-    std::vector<std::string> words = splitTraceWords(line);
     TracedCall call;
-    if (words.size() < 2) return call;
-    call.time_s = std::stod(words[0]);
-    call.name = words[1];
-    std::size_t i = 2;
-    for (; i < words.size() && words[i] != "->"; ++i) call.args.push_back(words[i]);
-    if (i + 1 < words.size()) call.result = words[i + 1];
+    std::string_view rest = line;
+    call.time = detail::takeToken(rest);
+    call.name = detail::takeToken(rest);
+    while (true) {
+        while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
+        if (rest.empty()) break;
+        if (rest.substr(0, 2) == "->") {
+            rest.remove_prefix(2);
+            call.result = detail::takeToken(rest);
+            break;
+        }
+        call.args.push_back(detail::takeToken(rest));
+    }
     return call;
 }
 
