@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/numbers.h"
 #include "saucer/saucer_scene.h"
 #include "support/night_rig.h"
 
@@ -93,6 +94,31 @@ TEST(SaucerFigure, AtScaleZeroLeavesOnlyItsPointInAttribute13) {
     const Extent changed = extentOfAllBut(t, 5);
     EXPECT_EQ(changed.count, 1);
     EXPECT_EQ(pixelOf(t, 320, 240), 13);
+}
+
+TEST(SaucerFigure, AtScaleOneHasItsPartsInTheirAttributes) {
+    SceneRig t;
+    dv::drawSaucer(t.machine, 320, 100, 1);
+    const struct {
+        int x, y, attribute;
+        const char* part;
+    } probes[] = {
+        {320, 70, 13, "antenna"},
+        {404, 150, 13, "dome, above the hull"},
+        {320, 150, 2, "face outline"},
+        {320, 135, 0, "inside the face"},
+        {310, 110, 2, "left eye, filled"},
+        {315, 110, 10, "left eye's rim"},
+        {330, 110, 2, "right eye, filled"},
+        {320, 200, 8, "hull fill"},
+        {320, 240, 7, "hull rim"},
+        {320, 220, 15, "upper light band, drawn below the axis"},
+        {320, 210, 15, "lower light band"},
+        {412, 200, 8, "the dome's lower end, filled over by the hull"},
+    };
+    for (const auto& p : probes) {
+        EXPECT_EQ(pixelOf(t, p.x, p.y), p.attribute) << p.part << " at " << p.x << "," << p.y;
+    }
 }
 
 TEST(SaucerFigure, ALargerRedrawNearbyCoversAllButTheOldAntennaTop) {
@@ -339,6 +365,17 @@ TEST(SaucerLoop, ABeamingLasts126PassesAndLeavesTheColumnClean) {
     EXPECT_EQ(run.lastFigureY, 274);
     ASSERT_EQ(cleanColumn.size(), 7u * 121u);
     EXPECT_EQ(screenRows(t, static_cast<int>(std::nearbyint(columnX)), 275, 7, 121), cleanColumn);
+
+    // The next beaming's first erase is at the height the last one ended at.
+    dv::cruiseSaucer(run);
+    run.beaming = 1;
+    const std::size_t start = t.trace.lines.size();
+    dv::beamFigure(run);
+    const auto heads = named(callsSince(t, start), "drawEllipse");
+    ASSERT_FALSE(heads.empty());
+    EXPECT_EQ(num(heads[0], 0), float(dv::ext(run.saucerX) + 10));
+    EXPECT_EQ(num(heads[0], 1), 274);
+    EXPECT_EQ(num(heads[0], 3), 0) << "drawn in the background attribute";
 }
 
 TEST(SaucerLoop, WalkersTurnOnlyBeyondTheirBoundsAndCycleTheirPhase) {
