@@ -176,10 +176,12 @@ void floorSpans(benchmark::State& state, const Footprint& footprint, Floor floor
     state.SetItemsProcessed(state.iterations() * footprint.pixels());
 }
 
-// A scattered primitive (or a sequence of them), with both of its floors.
+// A scattered primitive, or a sequence of them, with both of its floors. `draw`
+// is timed; `pieces` are the primitives it draws, each measured on its own for
+// the floors, so that pixels a later one writes again are counted again.
 template <typename DrawAll>
-void addScattered(const std::string& name, const DrawAll& draw) {
-    const Footprint footprint = footprintOf(nothing, {draw});
+void addScattered(const std::string& name, const DrawAll& draw, const std::vector<Draw>& pieces) {
+    const Footprint footprint = footprintOf(nothing, pieces);
     const std::int64_t pixels = footprint.pixels();
     benchmark::RegisterBenchmark(name.c_str(), [draw, pixels](benchmark::State& state) {
         runDraws(state, nothing, draw, pixels);
@@ -190,6 +192,11 @@ void addScattered(const std::string& name, const DrawAll& draw) {
                                  });
     benchmark::RegisterBenchmark((name + "/floor_memset").c_str(),
                                  [pixels](benchmark::State& state) { floorMemset(state, pixels); });
+}
+
+template <typename DrawOne>
+void addScattered(const std::string& name, const DrawOne& draw) {
+    addScattered(name, draw, {draw});
 }
 
 // A run primitive that may be repeated on its own result, with its span floor.
@@ -275,24 +282,32 @@ auto line(float x1, float y1, float x2, float y2) {
 
 // The shaded head of a night-scene face: 16 rings of 8 circles, radii 0 to 15,
 // centred on the eight neighbours of the centre.
-auto shadedDisc(float x, float y) {
+struct ShadedDisc {
     struct Circle {
         float x, y, radius, colour;
     };
-    constexpr int neighbours[8][2] = {{1, 0}, {0, 1}, {-1, 0}, {0, -1},
-                                      {-1, -1}, {1, 1}, {-1, 1}, {1, -1}};
     std::vector<Circle> circles;
-    float shade = 0;
-    for (int r = 1; r <= 16; ++r) {
-        shade += 0.9f;
-        for (const auto& n : neighbours) {
-            circles.push_back({x + n[0], y + n[1], static_cast<float>(r - 1), 15 - shade});
+
+    ShadedDisc(float x, float y) {
+        constexpr int neighbours[8][2] = {{1, 0}, {0, 1}, {-1, 0}, {0, -1},
+                                          {-1, -1}, {1, 1}, {-1, 1}, {1, -1}};
+        float shade = 0;
+        for (int r = 1; r <= 16; ++r) {
+            shade += 0.9f;
+            for (const auto& n : neighbours) {
+                circles.push_back({x + n[0], y + n[1], static_cast<float>(r - 1), 15 - shade});
+            }
         }
     }
-    return [circles](Display& d) {
+    void operator()(Display& d) const {
         for (const Circle& c : circles) d.drawEllipse(c.x, c.y, c.radius, c.colour, 1.0f);
-    };
-}
+    }
+    std::vector<Draw> pieces() const {
+        std::vector<Draw> draws;
+        for (const Circle& c : circles) draws.push_back(circle(c.x, c.y, c.radius, c.colour));
+        return draws;
+    }
+};
 
 BlockStore capturedStore(int width, int height, std::int32_t capacity_bytes) {
     Display display;
@@ -341,7 +356,8 @@ int registerAll() {
     addScattered("Ellipse/circle_r15", circle(320, 240, 15, 15));
     addScattered("Ellipse/circle_r200", circle(320, 240, 200, 15));
     addScattered("Ellipse/r200_aspect0.2", circle(320, 240, 200, 15, 0.2f));
-    addScattered("Ellipse/shaded_disc_16x8", shadedDisc(320, 240));
+    const ShadedDisc shaded_disc(320, 240);
+    addScattered("Ellipse/shaded_disc_16x8", shaded_disc, shaded_disc.pieces());
     addScattered("Line/horizontal_20", line(100, 100, 119, 100));
     addScattered("Line/horizontal_340", line(100, 100, 439, 100));
     addScattered("Line/diagonal_20", line(100, 100, 119, 119));
