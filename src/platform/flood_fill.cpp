@@ -145,15 +145,15 @@ private:
 // colour is also the border, so a painted pixel is a border pixel and nothing is
 // visited twice. Each span is a stretch of a row to scan, with the direction it
 // was reached from; a filled run offers the row beyond it, and the row back
-// towards its parent only where it overhangs the parent. Offers off the screen,
-// and short ones ahead already wholly of the colour, are dropped. Of the spans a row
-// offers, the last is scanned next without going through the stack (as if
-// pushed and popped at once), so that a fill sweeping row by row keeps its span
-// in registers. Returns the number of pixels filled.
+// towards its parent only where it overhangs the parent. The seed's run has no
+// parent, so both rows beside it are ahead. Offers off the screen, and short
+// ones already wholly of the colour, are dropped. Of the spans a row offers, the
+// last is scanned next without going through the stack (as if pushed and popped
+// at once), so that a fill sweeping row by row keeps its span in registers.
+// Returns the number of pixels filled.
 std::int64_t scanlineFill(std::uint8_t* screen, int x, int y, std::uint8_t colour,
                           std::vector<FillSpan>& storage) {
     SpanStack stack(storage);
-    // The seed's run has no parent: the rows on both sides of it are ahead.
     std::uint8_t* seed_row = screen + y * width;
     const int seed_start = extendLeft(seed_row, x, colour);
     const int seed_end = findColour(seed_row, x + 1, colour);

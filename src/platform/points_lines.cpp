@@ -24,25 +24,26 @@ struct Walk {
 };
 
 // Writes the walk's pixels from m to m_last; with Clip, only those whose minor
-// coordinate is inside [0, minor_limit). The pixel's address moves with the walk.
+// coordinate is inside [0, minor_limit). The pixel's offset moves with the walk
+// (off the screen, while clipped, it is not used).
 template <bool Clip>
 std::int64_t walkSteps(std::uint8_t* pixels, Walk w, int minor_limit,
                        std::ptrdiff_t major_stride, std::ptrdiff_t minor_stride,
                        std::uint8_t colour) {
-    std::uint8_t* pixel = pixels + w.m * major_stride + w.n * minor_stride;
+    std::ptrdiff_t offset = w.m * major_stride + w.n * minor_stride;
     const std::ptrdiff_t minor_step = w.step * minor_stride;
     std::int64_t written = 0;
     for (int m = w.m; m <= w.m_last; ++m) {
         if (!Clip || (w.n >= 0 && w.n < minor_limit)) {
-            *pixel = colour;
+            pixels[offset] = colour;
             ++written;
         }
-        pixel += major_stride;
+        offset += major_stride;
         w.remainder += w.rise2;
         // A minor step without a branch: lines of most slopes step irregularly.
         const bool carry = w.remainder >= w.run2;
         w.remainder -= carry ? w.run2 : 0;
-        pixel += carry ? minor_step : 0;
+        offset += carry ? minor_step : 0;
         if constexpr (Clip) w.n += carry ? w.step : 0;
     }
     return written;
