@@ -15,6 +15,7 @@
 #include "platform/block_store.h"
 #include "platform/display.h"
 #include "platform/fault.h"
+#include "platform/numbers.h"
 #include "support/pictures.h"
 
 namespace dv {
@@ -75,6 +76,41 @@ TEST(Coordinates, RoundToTheNearestPixelWithTiesToEven) {
         display.plotPoint(c.x, c.y, 7);
         EXPECT_EQ(display.pixel(c.px, c.py), 7) << c.x << ", " << c.y;
         EXPECT_EQ(litPixels(display), 1) << c.x << ", " << c.y;
+    }
+}
+
+// The display converts singles with the processor's own rounding and one range
+// test of the result; at the limits of 16 bits, for NaN, infinities and values
+// beyond the int range it must agree with toWhole.
+TEST(Coordinates, ConvertAsToWholeDoesAtTheLimits) {
+    const float inf = std::numeric_limits<float>::infinity();
+    const float values[] = {
+        -32768.5f, std::nextafter(-32768.5f, -inf), std::nextafter(-32768.5f, 0.0f), -32767.5f,
+        32767.5f,  std::nextafter(32767.5f, 0.0f),  std::nextafter(32767.5f, inf),   32766.5f,
+        638.5f,    639.5f,                           0.49999997f,                      -0.5f,
+        2147480000.0f, -2147480000.0f, 1e10f, -1e10f, inf, -inf, nan_value,
+    };
+    for (const float value : values) {
+        bool overflows = false;
+        int expected = 0;
+        try {
+            expected = toWhole(value);
+        } catch (const PlatformFault&) {
+            overflows = true;
+        }
+        Display display;
+        try {
+            display.plotPoint(value, 0, 1);
+            EXPECT_FALSE(overflows) << value << ": no fault";
+        } catch (const PlatformFault& stop) {
+            EXPECT_TRUE(overflows) << value << ": " << stop.message();
+            EXPECT_EQ(stop.message(), fault::overflow) << value;
+        }
+        const bool on_screen = !overflows && expected >= 0 && expected < Display::width;
+        EXPECT_EQ(litPixels(display), on_screen ? 1 : 0) << value;
+        if (on_screen) {
+            EXPECT_EQ(display.pixel(expected, 0), 1) << value;
+        }
     }
 }
 

@@ -16,14 +16,16 @@ namespace dv {
 }
 
 // Nearest whole number, ties to even; "Overflow" outside 16 bits: toWhole of the
-// single. A single converts to the extended type exactly, and its bounds
-// -32768.5 and 32767.5 are singles, so the range test is done on the single;
-// the processor's own conversion then rounds in the same (default) mode as
-// toWhole's rint, in one instruction.
+// single, in fewer steps. The processor's conversion rounds in the same
+// (default) mode as toWhole's rint, and gives INT_MIN for NaN and values beyond
+// the int range. With ties to even, exactly the singles of toWhole's range
+// -32768.5 <= v < 32767.5 round into [-32768, 32767], so one test of the result
+// replaces the two of the value.
 inline int wholeArgument(float value) {
 #if defined(__SSE__)
-    if (!(value >= -32768.5f && value < 32767.5f)) [[unlikely]] overflowFault();
-    return _mm_cvtss_si32(_mm_set_ss(value));
+    const int whole = _mm_cvtss_si32(_mm_set_ss(value));
+    if (static_cast<unsigned>(whole) + 32768U > 65535U) [[unlikely]] overflowFault();
+    return whole;
 #else
     return toWhole(value);
 #endif
