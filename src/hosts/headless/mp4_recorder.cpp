@@ -82,8 +82,13 @@ std::unique_ptr<Recorder> openMp4Recorder(const std::string& path) {
     video.height = scale * Display::height;
     video.pixel_format = AV_PIX_FMT_YUV420P;
     // "superfast" records several times faster than "veryfast" (which is held up
-    // by its look-ahead) for files a third larger; the pictures are simple.
-    video.options = {{"preset", "superfast"}, {"crf", "20"}, {"profile", "high"}};
+    // by its look-ahead) for files a third larger; the pictures are simple. A star
+    // is a single chroma sample, which the default chroma quantiser turns grey
+    // when its colour is pale: chroma is quantised more finely.
+    video.options = {{"preset", "superfast"},
+                     {"crf", "18"},
+                     {"profile", "high"},
+                     {"x264-params", "chroma-qp-offset=-4"}};
     video.colour_space = AVCOL_SPC_BT709;
     video.primaries = AVCOL_PRI_BT709;
     video.transfer = AVCOL_TRC_BT709;

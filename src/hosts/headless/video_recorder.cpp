@@ -11,6 +11,7 @@ extern "C" {
 #include <libavutil/opt.h>
 }
 
+#include "platform/display.h"
 #include "platform/speaker.h"
 
 namespace dv {
@@ -243,6 +244,13 @@ void VideoRecorder::finishStreams() {
 
 void VideoRecorder::finish() {
     if (finished_ || failed_) return;
+    if (frames_written_ == 0) {
+        // Players reject a video without pictures: one black frame of silence.
+        const std::vector<std::uint8_t> black(Display::width * Display::height, 0);
+        const Display::Palette palette{};
+        const std::vector<std::int16_t> silence(sample_rate_hz / frame_rate.num, 0);
+        addFrame({black.data(), palette.data(), 0, 0}, silence);
+    }
     finished_ = true;
     finishStreams();
 }

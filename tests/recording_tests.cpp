@@ -1,0 +1,460 @@
+// The recorders write files that other programs read back as the show made them:
+// the .mkv exactly, the .mp4 as a 60 fps video with sound, the .gif with its
+// palettes and delays; and they fail clearly, naming the path.
+#include <gtest/gtest.h>
+
+#include <gif_lib.h>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libswscale/swscale.h>
+}
+
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <fstream>
+#include <memory>
+#include <numeric>
+#include <string>
+#include <vector>
+
+#include "hosts/headless/gif_recorder.h"
+#include "hosts/headless/mkv_recorder.h"
+#include "hosts/headless/mp4_recorder.h"
+#include "hosts/headless/recorder.h"
+#include "hosts/headless/video_palette.h"
+#include "platform/display.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using dv::Display;
+
+constexpr int width = Display::width;
+constexpr int height = Display::height;
+constexpr int samples_per_frame = 800;
+
+// A frame as the recorders receive it, with storage of its own.
+struct Picture {
+    std::vector<std::uint8_t> attributes = std::vector<std::uint8_t>(width * height, 0);
+    Display::Palette palette{};
+
+    void box(int x0, int y0, int w, int h, std::uint8_t colour) {
+        for (int y = y0; y < y0 + h; ++y) std::fill_n(&attributes[y * width + x0], w, colour);
+    }
+    dv::Rgb rgb(int x, int y) const { return dv::rgbOf(palette[attributes[y * width + x]]); }
+};
+
+Display::Palette rampPalette() {
+    Display::Palette palette{};
+    for (std::uint32_t a = 0; a < 16; ++a) palette[a] = (a * 4) | ((63 - a * 4) << 8) | ((a * 3 + 10) << 16);
+    palette[0] = 0;
+    return palette;
+}
+
+// Frame n of a small moving scene: single-pixel stars of every colour, a box
+// that moves 3 pixels a frame, and from frame 40 on another palette.
+Picture movingScene(int n) {
+    Picture picture;
+    picture.palette = rampPalette();
+    if (n >= 40) picture.palette[5] = 63 << 16;  // attribute 5 turns blue
+    for (int a = 1; a < 16; ++a) picture.attributes[(20 + 3 * a) * width + 10 + 37 * a] = static_cast<std::uint8_t>(a);
+    picture.box(100 + 3 * n, 300, 40, 30, static_cast<std::uint8_t>(1 + n % 15));
+    return picture;
+}
+
+std::vector<std::int16_t> toneOf(int frames) {
+    std::vector<std::int16_t> samples(static_cast<std::size_t>(frames) * samples_per_frame);
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        samples[i] = static_cast<std::int16_t>((i / 40) % 2 == 0 ? 9000 + i % 7 : -9000 - i % 5);
+    }
+    return samples;
+}
+
+void feed(dv::Recorder& recorder, const std::vector<Picture>& pictures,
+          const std::vector<std::int16_t>& samples) {
+    for (std::size_t n = 0; n < pictures.size(); ++n) {
+        const dv::Frame frame{pictures[n].attributes.data(), pictures[n].palette.data(),
+                              static_cast<std::int64_t>(n), static_cast<std::int64_t>(n) * 1'000'000'000 / 60};
+        recorder.addFrame(frame, std::span(samples).subspan(n * samples_per_frame, samples_per_frame));
+    }
+}
+
+std::vector<Picture> scene(int frames, const std::function<Picture(int)>& make = movingScene) {
+    std::vector<Picture> pictures;
+    for (int n = 0; n < frames; ++n) pictures.push_back(make(n));
+    return pictures;
+}
+
+fs::path scratch(const std::string& name) {
+    const fs::path folder = fs::temp_directory_path() / "dv_recording_tests";
+    fs::create_directories(folder);
+    const fs::path path = folder / name;
+    fs::remove(path);
+    return path;
+}
+
+// ---- Reading videos back with libavformat / libavcodec ---------------------
+
+struct DecodedStream {
+    std::string codec;
+    AVMediaType type = AVMEDIA_TYPE_UNKNOWN;
+    int width = 0;
+    int height = 0;
+    AVPixelFormat pixel_format = AV_PIX_FMT_NONE;
+    AVRational frame_rate{0, 1};
+    int sample_rate = 0;
+    int channels = 0;
+    double duration_s = 0;
+};
+
+struct DecodedVideo {
+    std::vector<DecodedStream> streams;
+    std::vector<std::vector<std::uint8_t>> frames;  // RGB24, one per picture, in order
+    std::vector<std::int16_t> samples;              // when the sound decodes to 16-bit
+};
+
+// Decodes every picture (converted to RGB24) and, for 16-bit sound, every sample.
+DecodedVideo decode(const fs::path& path) {
+    DecodedVideo video;
+    AVFormatContext* input = nullptr;
+    if (avformat_open_input(&input, path.c_str(), nullptr, nullptr) < 0) {
+        ADD_FAILURE() << "cannot open " << path;
+        return video;
+    }
+    std::unique_ptr<AVFormatContext, void (*)(AVFormatContext*)> closer(
+        input, [](AVFormatContext* c) { avformat_close_input(&c); });
+    avformat_find_stream_info(input, nullptr);
+    std::vector<AVCodecContext*> decoders;
+    for (unsigned i = 0; i < input->nb_streams; ++i) {
+        const AVStream* stream = input->streams[i];
+        const AVCodecParameters* p = stream->codecpar;
+        DecodedStream info;
+        info.codec = avcodec_get_name(p->codec_id);
+        info.type = p->codec_type;
+        info.width = p->width;
+        info.height = p->height;
+        info.pixel_format = static_cast<AVPixelFormat>(p->format);
+        info.frame_rate = stream->avg_frame_rate;
+        info.sample_rate = p->sample_rate;
+        info.channels = p->ch_layout.nb_channels;
+        info.duration_s = stream->duration > 0 ? stream->duration * av_q2d(stream->time_base) : 0;
+        video.streams.push_back(info);
+        const AVCodec* codec = avcodec_find_decoder(p->codec_id);
+        AVCodecContext* decoder = avcodec_alloc_context3(codec);
+        avcodec_parameters_to_context(decoder, p);
+        avcodec_open2(decoder, codec, nullptr);
+        decoders.push_back(decoder);
+    }
+    AVPacket* packet = av_packet_alloc();
+    AVFrame* frame = av_frame_alloc();
+    const auto take = [&](AVCodecContext* decoder) {
+        while (avcodec_receive_frame(decoder, frame) == 0) {
+            if (decoder->codec_type == AVMEDIA_TYPE_VIDEO) {
+                std::vector<std::uint8_t> rgb(static_cast<std::size_t>(frame->width) * frame->height * 3);
+                SwsContext* sws = sws_getContext(frame->width, frame->height,
+                                                 static_cast<AVPixelFormat>(frame->format), frame->width,
+                                                 frame->height, AV_PIX_FMT_RGB24, SWS_POINT, nullptr, nullptr, nullptr);
+                // The colours as the stream is tagged (the scaler assumes BT.601).
+                if (frame->colorspace != AVCOL_SPC_RGB && frame->colorspace != AVCOL_SPC_UNSPECIFIED) {
+                    sws_setColorspaceDetails(sws, sws_getCoefficients(frame->colorspace),
+                                             frame->color_range == AVCOL_RANGE_JPEG,
+                                             sws_getCoefficients(SWS_CS_DEFAULT), 1, 0, 1 << 16, 1 << 16);
+                }
+                std::uint8_t* planes[1] = {rgb.data()};
+                const int strides[1] = {frame->width * 3};
+                sws_scale(sws, frame->data, frame->linesize, 0, frame->height, planes, strides);
+                sws_freeContext(sws);
+                video.frames.push_back(std::move(rgb));
+            } else if (frame->format == AV_SAMPLE_FMT_S16) {
+                const auto* s = reinterpret_cast<const std::int16_t*>(frame->data[0]);
+                video.samples.insert(video.samples.end(), s, s + frame->nb_samples);
+            }
+        }
+    };
+    while (av_read_frame(input, packet) >= 0) {
+        AVCodecContext* decoder = decoders[packet->stream_index];
+        avcodec_send_packet(decoder, packet);
+        av_packet_unref(packet);
+        take(decoder);
+    }
+    for (AVCodecContext* decoder : decoders) {
+        avcodec_send_packet(decoder, nullptr);
+        take(decoder);
+        avcodec_free_context(&decoder);
+    }
+    av_frame_free(&frame);
+    av_packet_free(&packet);
+    return video;
+}
+
+const DecodedStream* streamOf(const DecodedVideo& video, AVMediaType type) {
+    for (const auto& stream : video.streams) {
+        if (stream.type == type) return &stream;
+    }
+    return nullptr;
+}
+
+dv::Rgb rgbAt(const std::vector<std::uint8_t>& rgb, int frame_width, int x, int y) {
+    const std::size_t at = (static_cast<std::size_t>(y) * frame_width + x) * 3;
+    return {rgb[at], rgb[at + 1], rgb[at + 2]};
+}
+
+// ---- .mkv -------------------------------------------------------------------
+
+TEST(MkvRecording, KeepsEveryPixelAndEverySample) {
+    const fs::path path = scratch("exact.mkv");
+    const auto pictures = scene(60);
+    const auto samples = toneOf(60);
+    auto recorder = dv::openMkvRecorder(path);
+    feed(*recorder, pictures, samples);
+    recorder->finish();
+
+    const DecodedVideo video = decode(path);
+    const DecodedStream* picture_stream = streamOf(video, AVMEDIA_TYPE_VIDEO);
+    ASSERT_NE(picture_stream, nullptr);
+    EXPECT_EQ(picture_stream->width, width);
+    EXPECT_EQ(picture_stream->height, height);
+    ASSERT_EQ(video.frames.size(), pictures.size());
+    for (const int n : {0, 1, 39, 40, 59}) {  // the first, around the palette change, the last
+        int wrong = 0;
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) wrong += rgbAt(video.frames[n], width, x, y) != pictures[n].rgb(x, y);
+        }
+        EXPECT_EQ(wrong, 0) << "frame " << n;
+    }
+    const DecodedStream* sound = streamOf(video, AVMEDIA_TYPE_AUDIO);
+    ASSERT_NE(sound, nullptr);
+    EXPECT_EQ(sound->codec, "flac");
+    EXPECT_EQ(sound->sample_rate, 48000);
+    EXPECT_EQ(sound->channels, 1);
+    EXPECT_EQ(video.samples, samples);
+}
+
+// ---- .mp4 -------------------------------------------------------------------
+
+bool moovBeforeMdat(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const auto moov = bytes.find("moov");
+    const auto mdat = bytes.find("mdat");
+    return moov != std::string::npos && mdat != std::string::npos && moov < mdat;
+}
+
+TEST(Mp4Recording, IsSixtyFramesASecondAtTwiceTheSizeWithSoundAndItsIndexFirst) {
+    const fs::path path = scratch("shared.mp4");
+    const int frames = 120;
+    auto recorder = dv::openMp4Recorder(path);
+    feed(*recorder, scene(frames), toneOf(frames));
+    recorder->finish();
+
+    const DecodedVideo video = decode(path);
+    const DecodedStream* picture_stream = streamOf(video, AVMEDIA_TYPE_VIDEO);
+    ASSERT_NE(picture_stream, nullptr);
+    EXPECT_EQ(picture_stream->codec, "h264");
+    EXPECT_EQ(picture_stream->pixel_format, AV_PIX_FMT_YUV420P);
+    EXPECT_EQ(picture_stream->width, 2 * width);
+    EXPECT_EQ(picture_stream->height, 2 * height);
+    EXPECT_EQ(av_cmp_q(picture_stream->frame_rate, AVRational{60, 1}), 0);
+    EXPECT_NEAR(picture_stream->duration_s, frames / 60.0, 1e-3);
+    EXPECT_EQ(video.frames.size(), static_cast<std::size_t>(frames));
+    const DecodedStream* sound = streamOf(video, AVMEDIA_TYPE_AUDIO);
+    ASSERT_NE(sound, nullptr);
+    EXPECT_EQ(sound->codec, "aac");
+    EXPECT_EQ(sound->sample_rate, 48000);
+    EXPECT_EQ(sound->channels, 1);
+    EXPECT_NEAR(sound->duration_s, frames / 60.0, 0.03);
+    EXPECT_TRUE(moovBeforeMdat(path));
+}
+
+TEST(Mp4Recording, SinglePixelStarsKeepTheirColour) {
+    const fs::path path = scratch("stars.mp4");
+    auto recorder = dv::openMp4Recorder(path);
+    const auto pictures = scene(30);
+    feed(*recorder, pictures, toneOf(30));
+    recorder->finish();
+
+    const DecodedVideo video = decode(path);
+    ASSERT_EQ(video.frames.size(), pictures.size());
+    const Picture& last = pictures.back();
+    for (int a = 1; a < 16; ++a) {
+        const int x = 10 + 37 * a;
+        const int y = 20 + 3 * a;
+        const dv::Rgb expected = last.rgb(x, y);
+        for (const auto& [dx, dy] : {std::pair{0, 0}, {1, 0}, {0, 1}, {1, 1}}) {
+            const dv::Rgb got = rgbAt(video.frames.back(), 2 * width, 2 * x + dx, 2 * y + dy);
+            EXPECT_NEAR(got.red, expected.red, 24) << "attribute " << a;
+            EXPECT_NEAR(got.green, expected.green, 24) << "attribute " << a;
+            EXPECT_NEAR(got.blue, expected.blue, 24) << "attribute " << a;
+        }
+    }
+}
+
+// ---- .gif -------------------------------------------------------------------
+
+struct GifImage {
+    int delay_cs = 0;
+    Display::Palette palette{};  // of the colour map in force, back to 6 bits
+    std::vector<std::uint8_t> canvas;  // the attributes shown after this image
+};
+
+// Reads the GIF back with giflib and composes each image onto the canvas.
+std::vector<GifImage> readGif(const fs::path& path) {
+    int error = 0;
+    GifFileType* gif = DGifOpenFileName(path.c_str(), &error);
+    if (gif == nullptr) {
+        ADD_FAILURE() << "cannot open " << path << ": " << GifErrorString(error);
+        return {};
+    }
+    EXPECT_EQ(DGifSlurp(gif), GIF_OK) << GifErrorString(gif->Error);
+    EXPECT_EQ(gif->SWidth, width);
+    EXPECT_EQ(gif->SHeight, height);
+    std::vector<GifImage> images;
+    std::vector<std::uint8_t> canvas(width * height, 0);
+    for (int i = 0; i < gif->ImageCount; ++i) {
+        const SavedImage& saved = gif->SavedImages[i];
+        GraphicsControlBlock control{};
+        DGifSavedExtensionToGCB(gif, i, &control);
+        const ColorMapObject* map = saved.ImageDesc.ColorMap ? saved.ImageDesc.ColorMap : gif->SColorMap;
+        GifImage image;
+        image.delay_cs = control.DelayTime;
+        for (int a = 0; a < 16; ++a) {
+            const GifColorType& c = map->Colors[a];
+            image.palette[a] = (c.Red >> 2) | (c.Green >> 2) << 8 | (c.Blue >> 2) << 16;
+        }
+        const GifImageDesc& d = saved.ImageDesc;
+        for (int y = 0; y < d.Height; ++y) {
+            for (int x = 0; x < d.Width; ++x) {
+                const std::uint8_t index = saved.RasterBits[y * d.Width + x];
+                if (index != control.TransparentColor) canvas[(d.Top + y) * width + d.Left + x] = index;
+            }
+        }
+        image.canvas = canvas;
+        images.push_back(std::move(image));
+    }
+    DGifCloseFile(gif, &error);
+    return images;
+}
+
+std::vector<GifImage> recordGif(const std::string& name, const std::vector<Picture>& pictures) {
+    const fs::path path = scratch(name);
+    auto recorder = dv::openGifRecorder(path);
+    feed(*recorder, pictures, toneOf(static_cast<int>(pictures.size())));
+    recorder->finish();
+    return readGif(path);
+}
+
+int totalDelay(const std::vector<GifImage>& images) {
+    return std::accumulate(images.begin(), images.end(), 0,
+                           [](int sum, const GifImage& image) { return sum + image.delay_cs; });
+}
+
+TEST(GifRecording, DelaysAreAtLeastTwoCentisecondsAndAddUpToTheFramesTime) {
+    struct Case {
+        const char* name;
+        int frames;
+        std::function<Picture(int)> make;
+        std::vector<int> delays_cs;  // empty: only the sums and the shortest delay are checked
+    };
+    const auto still = [](int) { return movingScene(0); };
+    const auto blink = [](int n) { return movingScene(n == 10 ? 1 : 0); };  // one frame long
+    const auto every_third = [](int n) { return movingScene(n / 3); };      // 5 centiseconds each
+    const std::vector<Case> cases = {
+        {"a still picture is one image", 120, still, {200}},
+        {"a one-frame blink still shows, for the shortest delay", 30, blink, {17, 2, 31}},
+        {"changes every 3 frames keep their time", 12, every_third, {5, 5, 5, 5}},
+        {"a change every frame gives 50 images a second", 60, movingScene, {}},
+        {"a single frame", 1, movingScene, {2}},
+    };
+    for (const Case& c : cases) {
+        const auto images = recordGif("delays.gif", scene(c.frames, c.make));
+        std::vector<int> delays;
+        for (const auto& image : images) delays.push_back(image.delay_cs);
+        if (!c.delays_cs.empty()) {
+            EXPECT_EQ(delays, c.delays_cs) << c.name;
+        } else {
+            EXPECT_EQ(totalDelay(images), (5 * c.frames + 1) / 3) << c.name;
+            EXPECT_EQ(images.size(), static_cast<std::size_t>(c.frames * 5 / 6)) << c.name;
+        }
+        for (const int delay : delays) EXPECT_GE(delay, 2) << c.name;
+    }
+}
+
+TEST(GifRecording, ShowsEachPictureWithItsPaletteAtItsTime) {
+    // A change every 5 centiseconds, and the palette changes half way.
+    const auto pictures = scene(60, [](int n) { return movingScene(30 + n / 3); });
+    const auto images = recordGif("palette.gif", pictures);
+    ASSERT_EQ(images.size(), 20u);
+    int begins_cs = 0;
+    for (const auto& image : images) {
+        const Picture& shown = pictures[begins_cs * 3 / 5];
+        EXPECT_EQ(image.palette, shown.palette) << "at " << begins_cs << " cs";
+        EXPECT_TRUE(image.canvas == shown.attributes) << "at " << begins_cs << " cs";
+        begins_cs += image.delay_cs;
+    }
+}
+
+// ---- All formats ------------------------------------------------------------
+
+using Open = std::unique_ptr<dv::Recorder> (*)(const std::string&);
+struct Format {
+    const char* ending;
+    Open open;
+};
+const std::array<Format, 3> formats = {{{".mp4", dv::openMp4Recorder},
+                                        {".mkv", dv::openMkvRecorder},
+                                        {".gif", dv::openGifRecorder}}};
+
+bool playable(const fs::path& path, const char* ending) {
+    if (std::string(ending) == ".gif") return !readGif(path).empty();
+    return !decode(path).frames.empty();
+}
+
+TEST(Recording, AnUnwritablePathFailsWhenOpeningAndIsNamed) {
+    for (const Format& format : formats) {
+        const std::string path = "/nonexistent-folder/show" + std::string(format.ending);
+        try {
+            format.open(path);
+            ADD_FAILURE() << format.ending << " opened";
+        } catch (const dv::RecordError& error) {
+            EXPECT_NE(std::string(error.what()).find(path), std::string::npos) << error.what();
+            EXPECT_NE(std::string(error.what()).find("No such file or directory"), std::string::npos)
+                << error.what();
+        }
+    }
+}
+
+TEST(Recording, AFullDiskIsReportedClearly) {
+    for (const Format& format : formats) {
+        std::string message;
+        try {
+            auto recorder = format.open("/dev/full");
+            feed(*recorder, scene(30), toneOf(30));
+            recorder->finish();
+        } catch (const dv::RecordError& error) {
+            message = error.what();
+        }
+        EXPECT_NE(message.find("/dev/full"), std::string::npos) << format.ending << ": " << message;
+        EXPECT_NE(message.find("No space left on device"), std::string::npos) << format.ending << ": " << message;
+    }
+}
+
+TEST(Recording, ARecordingCutShortIsStillPlayable) {
+    for (const Format& format : formats) {
+        for (const int frames : {0, 1, 7}) {
+            const fs::path path = scratch("short-" + std::to_string(frames) + format.ending);
+            {
+                auto recorder = format.open(path);
+                feed(*recorder, scene(frames), toneOf(frames));
+                if (frames != 7) recorder->finish();  // 7: abandoned, as when an exception unwinds
+            }
+            EXPECT_TRUE(playable(path, format.ending)) << format.ending << " after " << frames << " frames";
+        }
+    }
+}
+
+}  // namespace
