@@ -298,7 +298,7 @@ TEST(Mp4Recording, SinglePixelStarsKeepTheirColour) {
 
 struct GifImage {
     int delay_cs = 0;
-    Display::Palette palette{};  // of the colour map in force, back to 6 bits
+    std::array<dv::Rgb, 16> colours{};  // the first 16 entries of the colour map in force
     std::vector<std::uint8_t> canvas;  // the attributes shown after this image
 };
 
@@ -324,7 +324,7 @@ std::vector<GifImage> readGif(const fs::path& path) {
         image.delay_cs = control.DelayTime;
         for (int a = 0; a < 16; ++a) {
             const GifColorType& c = map->Colors[a];
-            image.palette[a] = (c.Red >> 2) | (c.Green >> 2) << 8 | (c.Blue >> 2) << 16;
+            image.colours[a] = {c.Red, c.Green, c.Blue};
         }
         const GifImageDesc& d = saved.ImageDesc;
         for (int y = 0; y < d.Height; ++y) {
@@ -392,7 +392,9 @@ TEST(GifRecording, ShowsEachPictureWithItsPaletteAtItsTime) {
     int begins_cs = 0;
     for (const auto& image : images) {
         const Picture& shown = pictures[begins_cs * 3 / 5];
-        EXPECT_EQ(image.palette, shown.palette) << "at " << begins_cs << " cs";
+        for (int a = 0; a < 16; ++a) {
+            EXPECT_EQ(image.colours[a], dv::rgbOf(shown.palette[a])) << "attribute " << a << " at " << begins_cs << " cs";
+        }
         EXPECT_TRUE(image.canvas == shown.attributes) << "at " << begins_cs << " cs";
         begins_cs += image.delay_cs;
     }

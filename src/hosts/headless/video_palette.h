@@ -1,6 +1,6 @@
 #pragma once
-// The VGA palette as the recordings show it: each 6-bit channel spread to 8 bits
-// by repeating its top bits (0 stays 0, 63 becomes 255), as the PNG frames do.
+// The VGA palette as the recordings show it: each 6-bit channel scaled to 0-255
+// and rounded (63 becomes 255, 32 becomes 130), as the PNG frames do.
 #include <cstdint>
 
 namespace dv {
@@ -13,8 +13,7 @@ struct Rgb {
 };
 
 constexpr std::uint8_t spreadChannel(std::uint32_t six_bits) {
-    const std::uint32_t v = six_bits & 63u;
-    return static_cast<std::uint8_t>((v << 2) | (v >> 4));
+    return static_cast<std::uint8_t>(((six_bits & 63u) * 255 + 31) / 63);
 }
 
 // `packed` is 65536 * blue + 256 * green + red.
