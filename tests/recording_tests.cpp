@@ -25,6 +25,7 @@ extern "C" {
 #include "hosts/headless/gif_recorder.h"
 #include "hosts/headless/mkv_recorder.h"
 #include "hosts/headless/mp4_recorder.h"
+#include "hosts/headless/progress_line.h"
 #include "hosts/headless/recorder.h"
 #include "hosts/headless/video_palette.h"
 #include "platform/display.h"
@@ -457,6 +458,48 @@ TEST(Recording, ARecordingCutShortIsStillPlayable) {
             EXPECT_TRUE(playable(path, format.ending)) << format.ending << " after " << frames << " frames";
         }
     }
+}
+
+// ---- Progress line ------------------------------------------------------
+
+// Reports every 0.5 s of virtual time of a run ten times faster than real time,
+// and returns what was written.
+std::string progressOf(bool terminal, std::optional<std::int64_t> expected_ns, std::int64_t until_ns) {
+    char* text = nullptr;
+    std::size_t size = 0;
+    std::FILE* out = open_memstream(&text, &size);
+    std::int64_t wall_ns = 0;
+    {
+        dv::ProgressLine progress(out, terminal, expected_ns, [&] { return wall_ns; });
+        for (std::int64_t virtual_ns = 0; virtual_ns <= until_ns; virtual_ns += 500'000'000) {
+            wall_ns = virtual_ns / 10;
+            progress.update(virtual_ns);
+        }
+        progress.finish(until_ns);
+    }
+    std::fclose(out);
+    std::string written(text, size);
+    std::free(text);
+    return written;
+}
+
+TEST(ProgressLine, RewritesOneLineOnATerminalAndWritesPlainLinesElsewhere) {
+    const std::string terminal = progressOf(true, 25'000'000'000, 25'000'000'000);
+    // Every other update (0.1 s of wall time apart), each over the last, then a newline.
+    EXPECT_EQ(std::count(terminal.begin(), terminal.end(), '\r'), 26 + 1);
+    EXPECT_EQ(std::count(terminal.begin(), terminal.end(), '\n'), 1);
+    EXPECT_TRUE(terminal.ends_with("\rdangavilkiai: 25.0 s of 25.0 s, 10.0x real time\n")) << terminal;
+
+    const std::string log = progressOf(false, 25'000'000'000, 25'000'000'000);
+    EXPECT_EQ(log,
+              "dangavilkiai: 10.0 s of 25.0 s, 10.0x real time\n"
+              "dangavilkiai: 20.0 s of 25.0 s, 10.0x real time\n"
+              "dangavilkiai: 25.0 s of 25.0 s, 10.0x real time\n");
+}
+
+TEST(ProgressLine, ARunLongerThanExpectedOrOfUnknownLengthCountsItsSeconds) {
+    EXPECT_TRUE(progressOf(false, 5'000'000'000, 12'000'000'000).ends_with("dangavilkiai: 12.0 s, 10.0x real time\n"));
+    EXPECT_TRUE(progressOf(false, std::nullopt, 3'000'000'000).ends_with("dangavilkiai: 3.0 s, 10.0x real time\n"));
 }
 
 }  // namespace
