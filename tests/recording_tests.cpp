@@ -26,6 +26,7 @@ extern "C" {
 #include "hosts/headless/mkv_recorder.h"
 #include "hosts/headless/mp4_recorder.h"
 #include "hosts/headless/progress_line.h"
+#include "hosts/headless/video_names.h"
 #include "hosts/headless/recorder.h"
 #include "hosts/headless/video_palette.h"
 #include "platform/display.h"
@@ -95,7 +96,7 @@ fs::path scratch(const std::string& name) {
     const fs::path folder = fs::temp_directory_path() / "dv_recording_tests";
     fs::create_directories(folder);
     const fs::path path = folder / name;
-    fs::remove(path);
+    fs::remove_all(path);
     return path;
 }
 
@@ -458,6 +459,18 @@ TEST(Recording, ARecordingCutShortIsStillPlayable) {
             EXPECT_TRUE(playable(path, format.ending)) << format.ending << " after " << frames << " frames";
         }
     }
+}
+
+TEST(VideoNames, TakeTheNextFreeNumberAndNeverAnExistingFile) {
+    const fs::path folder = scratch("names");
+    fs::create_directories(folder);
+    std::ofstream(folder / "dangavilkiai-2.mp4") << "kept";
+    EXPECT_EQ(dv::claimNextVideoPath(folder), (folder / "dangavilkiai.mp4").string());
+    EXPECT_EQ(dv::claimNextVideoPath(folder), (folder / "dangavilkiai-3.mp4").string());
+    std::ifstream kept(folder / "dangavilkiai-2.mp4");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "kept");
+    fs::remove_all(folder);
+    EXPECT_THROW(dv::claimNextVideoPath(folder), dv::RecordError);
 }
 
 // ---- Progress line ------------------------------------------------------
