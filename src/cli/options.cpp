@@ -228,9 +228,13 @@ Outputs (window and headless):
   --screenshot SECONDS:FILE.png
                           save the frame presented at that virtual time as an
                           indexed PNG (repeatable)
-  --record FILE.wav       record the sound (repeatable, with other kinds)
-  --record DIR/           save every presented frame as DIR/000000.png, ...
-  --quiet                 print no progress line
+  --record FILE           record the run (repeatable), by the file's ending:
+                            .mp4  H.264 video at 1280 x 960 with AAC sound, to share
+                            .mkv  lossless video at 640 x 480 with FLAC sound, exact
+                            .gif  animated GIF, the show's palette, up to 50 fps
+                            .wav  the sound
+                            DIR/  every presented frame as DIR/000000.png, ...
+  --quiet                 print no progress line (headless)
 
 The window:
   --scale N               enlarge the picture N times (1-16; default: what fits)

@@ -92,6 +92,7 @@ void HeadlessHost::presentFrame(const Frame& frame, Machine& machine) {
             .render(frame.index * static_cast<std::int64_t>(samples_per_frame), samples_);
         for (const auto& recorder : recorders_) recorder->addFrame(frame, samples_);
     }
+    if (progress_ != nullptr) progress_->update(frame.time_ns);
 
     if (!idle_limit_ns_) return;
     if (keysMayCome() || machine.keysWaiting() > 0) {
@@ -147,6 +148,7 @@ int runHeadless(const Options& options) {
     std::vector<TimedKey> keys =
         options.keys ? *options.keys : parseKeyTimeline(referenceKeyTimeline);
     const bool timeline_given = options.keys.has_value();
+    const std::optional<std::int64_t> expected_ns = expectedRunNs(keys);
 
     // Every output is opened or checked before the show starts.
     std::unique_ptr<TraceFile> trace;
@@ -164,6 +166,16 @@ int runHeadless(const Options& options) {
     }
 
     Machine machine(host, machineConfigFor(options, default_headless_start_ns, trace.get()));
+    std::optional<ProgressLine> progress;
+    if (!options.quiet) {
+        progress.emplace(expected_ns);
+        host.setProgress(&*progress);
+    }
+    // The progress line ends before anything else is said.
+    const auto report = [&](const std::string& message) {
+        if (progress) progress->finish(machine.nowNs());
+        dv::report(message);
+    };
     int status = 0;
     {
         QuitSignals signals;
@@ -191,6 +203,7 @@ int runHeadless(const Options& options) {
         report(error.what());
         status = 1;
     }
+    if (progress) progress->finish(machine.nowNs());
     for (const Screenshot& missed : host.screenshotsNotTaken()) {
         char message[120];
         std::snprintf(message, sizeof message, ": not written, the run ended at %.3f s",

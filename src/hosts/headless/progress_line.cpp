@@ -11,6 +11,7 @@ namespace {
 
 constexpr std::int64_t terminal_interval_ns = 100'000'000;
 constexpr std::int64_t log_interval_ns = 10'000'000'000;
+constexpr std::int64_t closing_title_ns = 5'100'000'000;
 
 std::int64_t steadyNowNs() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(
@@ -21,6 +22,11 @@ std::int64_t steadyNowNs() {
 double seconds(std::int64_t ns) { return static_cast<double>(ns) / 1e9; }
 
 }  // namespace
+
+std::optional<std::int64_t> expectedRunNs(const std::vector<TimedKey>& keys) {
+    if (keys.empty()) return std::nullopt;
+    return keys.back().time_ns + closing_title_ns;
+}
 
 ProgressLine::ProgressLine(std::FILE* out, bool terminal, std::optional<std::int64_t> expected_ns,
                            WallClock wall_clock)

@@ -8,8 +8,16 @@
 #include <cstdio>
 #include <functional>
 #include <optional>
+#include <vector>
+
+#include "cli/options.h"
 
 namespace dv {
+
+// How long a headless run on `keys` should take: the last key ends the line rain
+// on the built-in timeline, and the closing title then takes about 5 s (its two
+// pauses). Unknown without keys.
+std::optional<std::int64_t> expectedRunNs(const std::vector<TimedKey>& keys);
 
 class ProgressLine {
 public:
