@@ -4,6 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <gif_lib.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -30,6 +35,7 @@ extern "C" {
 #include "hosts/headless/recorder.h"
 #include "hosts/headless/video_palette.h"
 #include "platform/display.h"
+#include "support/png_reader.h"
 
 namespace {
 
@@ -91,6 +97,8 @@ std::vector<Picture> scene(int frames, const std::function<Picture(int)>& make =
     for (int n = 0; n < frames; ++n) pictures.push_back(make(n));
     return pictures;
 }
+
+fs::path scratch_path(const std::string& name) { return fs::temp_directory_path() / "dv_recording_tests" / name; }
 
 fs::path scratch(const std::string& name) {
     const fs::path folder = fs::temp_directory_path() / "dv_recording_tests";
@@ -471,6 +479,117 @@ TEST(VideoNames, TakeTheNextFreeNumberAndNeverAnExistingFile) {
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "kept");
     fs::remove_all(folder);
     EXPECT_THROW(dv::claimNextVideoPath(folder), dv::RecordError);
+}
+
+// ---- Recording from the command line ---------------------------------------
+
+struct Child {
+    int status = -1;  // the exit status, or -1 when it did not exit normally
+    std::string err;
+};
+
+enum class Stderr { Pipe, Terminal };
+
+// Runs the player with `args`, its stderr a pipe or a terminal; `until` (if
+// given) is called with what it has written there so far and returns true to
+// have it sent SIGTERM.
+Child runPlayer(const std::vector<std::string>& args, Stderr kind = Stderr::Pipe,
+                const std::function<bool(const std::string&)>& until = nullptr) {
+    int ours = -1;
+    int theirs = -1;
+    if (kind == Stderr::Terminal) {
+        ours = posix_openpt(O_RDWR | O_NOCTTY);
+        if (ours < 0 || grantpt(ours) != 0 || unlockpt(ours) != 0) return {};
+        theirs = open(ptsname(ours), O_RDWR | O_NOCTTY);
+    } else {
+        int ends[2];
+        if (pipe(ends) != 0) return {};
+        ours = ends[0];
+        theirs = ends[1];
+    }
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dup2(theirs, STDERR_FILENO);
+        close(ours);
+        close(theirs);
+        std::vector<char*> argv{const_cast<char*>(DV_PLAYER)};
+        for (const auto& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+        argv.push_back(nullptr);
+        execv(DV_PLAYER, argv.data());
+        _exit(127);
+    }
+    close(theirs);
+    Child child;
+    char buffer[4096];
+    bool signalled = false;
+    // A terminal's reads end with EIO once the player has exited.
+    for (ssize_t got; (got = read(ours, buffer, sizeof buffer)) > 0;) {
+        child.err.append(buffer, static_cast<std::size_t>(got));
+        if (until && !signalled && until(child.err)) {
+            kill(pid, SIGTERM);
+            signalled = true;
+        }
+    }
+    close(ours);
+    int raw = 0;
+    waitpid(pid, &raw, 0);
+    if (WIFEXITED(raw)) child.status = WEXITSTATUS(raw);
+    return child;
+}
+
+TEST(RecordingRun, AnUnwritableRecordingExitsTwoBeforeTheShowStarts) {
+    for (const Format& format : formats) {
+        const std::string path = scratch("missing").string() + "/show" + format.ending;
+        const Child child = runPlayer({"--headless", "--record", path}, Stderr::Terminal);
+        EXPECT_EQ(child.status, 2) << format.ending;
+        EXPECT_NE(child.err.find(path), std::string::npos) << child.err;
+        EXPECT_EQ(child.err.find(" s of "), std::string::npos) << "no progress: " << child.err;
+    }
+}
+
+TEST(RecordingRun, SigtermDuringARecordingLeavesFilesThatDecode) {
+    // A halt whose key comes only after a day keeps the run going until the signal.
+    // On a terminal the progress line is rewritten every 0.1 s from the first
+    // frame on: the third report shows frames are being recorded.
+    std::vector<std::string> args{"--headless", "--keys", "0:pause,86400:a"};
+    for (const Format& format : formats) {
+        args.push_back("--record");
+        args.push_back(scratch(std::string("terminated") + format.ending).string());
+    }
+    const Child child = runPlayer(args, Stderr::Terminal, [](const std::string& err) {
+        return std::count(err.begin(), err.end(), '\r') >= 3;
+    });
+    EXPECT_EQ(child.status, 0) << child.err;
+    EXPECT_TRUE(child.err.ends_with("real time\r\n")) << child.err;  // the terminal's newline
+    const auto mkv = decode(scratch_path("terminated.mkv"));
+    EXPECT_GE(mkv.frames.size(), 6u);
+    EXPECT_EQ(mkv.samples.size(), mkv.frames.size() * samples_per_frame);
+    EXPECT_GE(decode(scratch_path("terminated.mp4")).frames.size(), 6u);
+    EXPECT_GE(totalDelay(readGif(scratch_path("terminated.gif"))), 10);
+}
+
+TEST(RecordingRun, TheMkvFrameAtAGivenTimeIsTheScreenshotOfThatTime) {
+    // A short run: each key ends a scene loop; 1.5 s is in the saucer scene, where
+    // every frame differs from the one before.
+    const fs::path video = scratch("run.mkv");
+    const fs::path screenshot = scratch("run-1.5.png");
+    const Child child = runPlayer({"--headless", "--quiet", "--keys", "1:space,2:space,3:space", "--record",
+                                   video.string(), "--screenshot", "1.5:" + screenshot.string()});
+    ASSERT_EQ(child.status, 0) << child.err;
+    const auto image = dv::test::readIndexedPng(screenshot.string());
+    ASSERT_TRUE(image);
+    const DecodedVideo decoded = decode(video);
+    // Frame n (from 0) is presented at the first nanosecond at or after (n + 1)/60 s.
+    const std::size_t n = 90 - 1;
+    ASSERT_GT(decoded.frames.size(), n);
+    int wrong = 0;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const auto& colour = image->palette[image->indices[y * width + x]];
+            wrong += rgbAt(decoded.frames[n], width, x, y) != dv::Rgb{colour[0], colour[1], colour[2]};
+        }
+    }
+    EXPECT_EQ(wrong, 0);
 }
 
 // ---- Progress line ------------------------------------------------------
