@@ -12,18 +12,23 @@ namespace dv {
 namespace {
 
 // Bytes blue, green, red, unused: one 32-bit store per pixel.
-void fillBgr0(const Frame& frame, AVFrame& picture) {
-    std::array<std::uint32_t, 16> colours{};
-    for (int a = 0; a < 16; ++a) {
-        const Rgb rgb = rgbOf(frame.palette[a]);
-        colours[a] = rgb.blue | (rgb.green << 8) | (rgb.red << 16);
+class Bgr0 final : public PictureFill {
+public:
+    void setPalette(const std::uint32_t* palette) override {
+        for (int a = 0; a < 16; ++a) {
+            const Rgb rgb = rgbOf(palette[a]);
+            colours_[a] = rgb.blue | (rgb.green << 8) | (rgb.red << 16);
+        }
     }
-    for (int y = 0; y < Display::height; ++y) {
-        const std::uint8_t* attributes = frame.attributes + y * Display::width;
+
+    void fillRow(const std::uint8_t* attributes, int y, AVFrame& picture) override {
         auto* row = reinterpret_cast<std::uint32_t*>(picture.data[0] + y * picture.linesize[0]);
-        for (int x = 0; x < Display::width; ++x) row[x] = colours[attributes[x] & 15];
+        for (int x = 0; x < Display::width; ++x) row[x] = colours_[attributes[x] & 15];
     }
-}
+
+private:
+    std::array<std::uint32_t, 16> colours_{};
+};
 
 }  // namespace
 
@@ -46,7 +51,7 @@ std::unique_ptr<Recorder> openMkvRecorder(const std::string& path) {
     VideoContainer container;
     container.format = "matroska";
     return std::make_unique<BackgroundRecorder>(
-        std::make_unique<VideoRecorder>(path, container, video, audio, fillBgr0));
+        std::make_unique<VideoRecorder>(path, container, video, audio, std::make_unique<Bgr0>()));
 }
 
 }  // namespace dv

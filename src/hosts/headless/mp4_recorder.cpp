@@ -40,38 +40,43 @@ Yuv yuvOf(const Rgb& rgb) {
 // exactly one sample of each chroma plane, so every pixel, a single star
 // included, keeps its own colour: no scaler is needed, only the palette. Pixels
 // are looked up two at a time (256 pairs of attributes) for speed.
-void fillDoubledYuv420(const Frame& frame, AVFrame& picture) {
-    std::array<Yuv, 16> colours{};
-    for (int a = 0; a < 16; ++a) colours[a] = yuvOf(rgbOf(frame.palette[a]));
-    struct Pair {
-        std::array<std::uint8_t, 4> luma{};  // each pixel's luma twice
-        std::array<std::uint8_t, 2> blue_difference{};
-        std::array<std::uint8_t, 2> red_difference{};
-    };
-    std::array<Pair, 256> pairs{};
-    for (int left = 0; left < 16; ++left) {
-        for (int right = 0; right < 16; ++right) {
-            const Yuv& l = colours[left];
-            const Yuv& r = colours[right];
-            pairs[left | right << 4] = {{l.luma, l.luma, r.luma, r.luma},
-                                        {l.blue_difference, r.blue_difference},
-                                        {l.red_difference, r.red_difference}};
+class DoubledYuv420 final : public PictureFill {
+public:
+    void setPalette(const std::uint32_t* palette) override {
+        std::array<Yuv, 16> colours{};
+        for (int a = 0; a < 16; ++a) colours[a] = yuvOf(rgbOf(palette[a]));
+        for (int left = 0; left < 16; ++left) {
+            for (int right = 0; right < 16; ++right) {
+                const Yuv& l = colours[left];
+                const Yuv& r = colours[right];
+                pairs_[left | right << 4] = {{l.luma, l.luma, r.luma, r.luma},
+                                             {l.blue_difference, r.blue_difference},
+                                             {l.red_difference, r.red_difference}};
+            }
         }
     }
-    for (int y = 0; y < Display::height; ++y) {
-        const std::uint8_t* attributes = frame.attributes + y * Display::width;
+
+    void fillRow(const std::uint8_t* attributes, int y, AVFrame& picture) override {
         std::uint8_t* luma = picture.data[0] + scale * y * picture.linesize[0];
         std::uint8_t* cb = picture.data[1] + y * picture.linesize[1];
         std::uint8_t* cr = picture.data[2] + y * picture.linesize[2];
         for (int x = 0; x < Display::width; x += 2) {
-            const Pair& pair = pairs[(attributes[x] & 15) | (attributes[x + 1] & 15) << 4];
+            const Pair& pair = pairs_[(attributes[x] & 15) | (attributes[x + 1] & 15) << 4];
             std::memcpy(luma + scale * x, pair.luma.data(), 4);
             std::memcpy(cb + x, pair.blue_difference.data(), 2);
             std::memcpy(cr + x, pair.red_difference.data(), 2);
         }
         std::memcpy(luma + picture.linesize[0], luma, scale * Display::width);
     }
-}
+
+private:
+    struct Pair {
+        std::array<std::uint8_t, 4> luma{};  // each pixel's luma twice
+        std::array<std::uint8_t, 2> blue_difference{};
+        std::array<std::uint8_t, 2> red_difference{};
+    };
+    std::array<Pair, 256> pairs_{};
+};
 
 }  // namespace
 
@@ -81,14 +86,16 @@ std::unique_ptr<Recorder> openMp4Recorder(const std::string& path) {
     video.width = scale * Display::width;
     video.height = scale * Display::height;
     video.pixel_format = AV_PIX_FMT_YUV420P;
-    // "superfast" records several times faster than "veryfast" (which is held up
-    // by its look-ahead) for files a third larger; the pictures are simple. A star
-    // is a single chroma sample, which the default chroma quantiser turns grey
-    // when its colour is pale: chroma is quantised more finely.
+    // "superfast" records about twice as fast as "veryfast", whose single
+    // look-ahead thread holds it up. Its macroblock tree (off in "superfast") is
+    // kept: it encodes the still ground band well once instead of refining it in
+    // every frame, for files a quarter smaller at the same speed. A star is a
+    // single chroma sample, which the default chroma quantiser turns grey when its
+    // colour is pale: chroma is quantised more finely.
     video.options = {{"preset", "superfast"},
                      {"crf", "18"},
                      {"profile", "high"},
-                     {"x264-params", "chroma-qp-offset=-4"}};
+                     {"x264-params", "rc-lookahead=10:mbtree=1:chroma-qp-offset=-4"}};
     video.colour_space = AVCOL_SPC_BT709;
     video.primaries = AVCOL_PRI_BT709;
     video.transfer = AVCOL_TRC_BT709;
@@ -103,7 +110,7 @@ std::unique_ptr<Recorder> openMp4Recorder(const std::string& path) {
     container.format = "mp4";
     container.options = {{"movflags", "+faststart"}};
     return std::make_unique<BackgroundRecorder>(
-        std::make_unique<VideoRecorder>(path, container, video, audio, fillDoubledYuv420));
+        std::make_unique<VideoRecorder>(path, container, video, audio, std::make_unique<DoubledYuv420>()));
 }
 
 }  // namespace dv

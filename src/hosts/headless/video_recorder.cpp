@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <thread>
 
 extern "C" {
@@ -54,8 +55,8 @@ void VideoRecorder::FreeOutput::operator()(AVFormatContext* context) const {
 
 VideoRecorder::VideoRecorder(std::string path, const VideoContainer& container,
                              const VideoEncoding& video, const AudioEncoding& audio,
-                             PictureFill fill)
-    : path_(std::move(path)), fill_(fill) {
+                             std::unique_ptr<PictureFill> fill)
+    : path_(std::move(path)), fill_(std::move(fill)) {
     quietenLibraries();
     // "file:" keeps a colon in the path from being read as a protocol name.
     const std::string url = "file:" + path_;
@@ -183,8 +184,9 @@ void VideoRecorder::openAudio(const AudioEncoding& audio) {
 void VideoRecorder::addFrame(const Frame& frame, std::span<const std::int16_t> samples) {
     if (finished_ || failed_) return;
     try {
+        // Making it writable keeps its content (a copy if the encoder still holds it).
         check(av_frame_make_writable(picture_.get()), "cannot encode the video");
-        fill_(frame, *picture_);
+        fillPicture(frame);
         picture_->pts = frames_written_++;
         send(*video_codec_, *video_stream_, picture_.get());
 
@@ -197,6 +199,25 @@ void VideoRecorder::addFrame(const Frame& frame, std::span<const std::int16_t> s
         failed_ = true;
         throw;
     }
+}
+
+void VideoRecorder::fillPicture(const Frame& frame) {
+    constexpr std::size_t row_bytes = Display::width;
+    const bool new_palette =
+        !filled_ || !std::equal(filled_palette_.begin(), filled_palette_.end(), frame.palette);
+    if (new_palette) {
+        fill_->setPalette(frame.palette);
+        std::copy_n(frame.palette, filled_palette_.size(), filled_palette_.begin());
+    }
+    filled_attributes_.resize(row_bytes * Display::height);
+    for (int y = 0; y < Display::height; ++y) {
+        const std::uint8_t* row = frame.attributes + y * row_bytes;
+        std::uint8_t* filled_row = filled_attributes_.data() + y * row_bytes;
+        if (!new_palette && std::memcmp(row, filled_row, row_bytes) == 0) continue;
+        fill_->fillRow(row, y, *picture_);
+        std::memcpy(filled_row, row, row_bytes);
+    }
+    filled_ = true;
 }
 
 void VideoRecorder::encodeSamples(int count) {

@@ -5,6 +5,7 @@
 // a frame becomes a picture; this class does the rest: opening (so that a path
 // that cannot be written fails before the show starts), encoding, interleaving
 // and finishing the file.
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -48,14 +49,21 @@ struct VideoContainer {
     CodecOptions options;          // the muxer's options
 };
 
-// Turns one presented frame into the encoder's picture (already writable, of the
-// encoding's size and pixel format).
-using PictureFill = void (*)(const Frame& frame, AVFrame& picture);
+// Turns presented frames into the encoder's picture (writable, of the encoding's
+// size and pixel format, and holding the picture made before). The recorder
+// sets the palette when it changes and refills only the rows that changed.
+class PictureFill {
+public:
+    virtual ~PictureFill() = default;
+    virtual void setPalette(const std::uint32_t* palette) = 0;
+    // `attributes` is row `y` of the frame (640 attributes).
+    virtual void fillRow(const std::uint8_t* attributes, int y, AVFrame& picture) = 0;
+};
 
 class VideoRecorder final : public Recorder {
 public:
     VideoRecorder(std::string path, const VideoContainer& container, const VideoEncoding& video,
-                  const AudioEncoding& audio, PictureFill fill);
+                  const AudioEncoding& audio, std::unique_ptr<PictureFill> fill);
     ~VideoRecorder() override;
 
     void addFrame(const Frame& frame, std::span<const std::int16_t> samples) override;
@@ -72,12 +80,17 @@ private:
     void check(int code, const char* what) const { if (code < 0) fail(what, code); }
     void openVideo(const VideoEncoding& video);
     void openAudio(const AudioEncoding& audio);
+    void fillPicture(const Frame& frame);
     void encodeSamples(int count);
     void send(AVCodecContext& codec, AVStream& stream, const AVFrame* frame);
     void finishStreams();
 
     std::string path_;
-    PictureFill fill_ = nullptr;
+    std::unique_ptr<PictureFill> fill_;
+    // The frame the picture was last made from.
+    std::vector<std::uint8_t> filled_attributes_;
+    std::array<std::uint32_t, 16> filled_palette_{};
+    bool filled_ = false;
     std::unique_ptr<AVFormatContext, FreeOutput> output_;
     std::unique_ptr<AVCodecContext, FreeCodec> video_codec_;
     std::unique_ptr<AVCodecContext, FreeCodec> audio_codec_;
