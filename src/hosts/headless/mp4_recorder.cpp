@@ -87,15 +87,14 @@ std::unique_ptr<Recorder> openMp4Recorder(const std::string& path) {
     video.height = scale * Display::height;
     video.pixel_format = AV_PIX_FMT_YUV420P;
     // "superfast" records about twice as fast as "veryfast", whose single
-    // look-ahead thread holds it up. Its macroblock tree (off in "superfast") is
-    // kept: it encodes the still ground band well once instead of refining it in
-    // every frame, for files a quarter smaller at the same speed. A star is a
-    // single chroma sample, which the default chroma quantiser turns grey when its
-    // colour is pale: chroma is quantised more finely.
+    // look-ahead thread holds it up. A star is a single chroma sample, which the
+    // default chroma quantiser turns grey when its colour is pale: chroma is
+    // quantised more finely. (x264's macroblock tree makes the file a quarter
+    // smaller but lets some stars drift twice as far from their colour.)
     video.options = {{"preset", "superfast"},
                      {"crf", "18"},
                      {"profile", "high"},
-                     {"x264-params", "rc-lookahead=10:mbtree=1:chroma-qp-offset=-4"}};
+                     {"x264-params", "chroma-qp-offset=-4"}};
     video.colour_space = AVCOL_SPC_BT709;
     video.primaries = AVCOL_PRI_BT709;
     video.transfer = AVCOL_TRC_BT709;
