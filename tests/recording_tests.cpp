@@ -32,6 +32,7 @@ extern "C" {
 #include "hosts/headless/mp4_recorder.h"
 #include "hosts/headless/progress_line.h"
 #include "hosts/headless/video_names.h"
+#include "hosts/headless/video_toggle.h"
 #include "hosts/headless/recorder.h"
 #include "hosts/headless/video_palette.h"
 #include "platform/display.h"
@@ -479,6 +480,37 @@ TEST(VideoNames, TakeTheNextFreeNumberAndNeverAnExistingFile) {
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "kept");
     fs::remove_all(folder);
     EXPECT_THROW(dv::claimNextVideoPath(folder), dv::RecordError);
+}
+
+TEST(VideoToggle, EachStartRecordsTheFramesUntilItsStopToTheNextFreeName) {
+    const fs::path folder = scratch("toggled");
+    fs::create_directories(folder);
+    dv::VideoToggle video(folder);
+    const auto pictures = scene(30);
+    const auto samples = toneOf(30);
+    const auto feedRange = [&](int from, int to) {
+        for (int n = from; n < to; ++n) {
+            video.addFrame({pictures[n].attributes.data(), pictures[n].palette.data(), n, 0},
+                           std::span(samples).subspan(n * samples_per_frame, samples_per_frame));
+        }
+    };
+    feedRange(0, 5);  // not recording: dropped
+    EXPECT_EQ(video.toggle(), (folder / "dangavilkiai.mp4").string());
+    EXPECT_TRUE(video.recording());
+    feedRange(5, 15);
+    EXPECT_EQ(video.toggle(), (folder / "dangavilkiai.mp4").string());
+    EXPECT_FALSE(video.recording());
+    feedRange(15, 20);
+    EXPECT_EQ(video.toggle(), (folder / "dangavilkiai-2.mp4").string());
+    feedRange(20, 23);
+    video.finish();  // the run ends while recording
+    EXPECT_FALSE(video.recording());
+
+    const DecodedVideo first = decode(folder / "dangavilkiai.mp4");
+    ASSERT_EQ(first.frames.size(), 10u);
+    EXPECT_NEAR(int(rgbAt(first.frames[0], 2 * width, 2 * 130, 2 * 310).green),
+                int(pictures[5].rgb(130, 310).green), 24);  // the box as it was at frame 5
+    EXPECT_EQ(decode(folder / "dangavilkiai-2.mp4").frames.size(), 3u);
 }
 
 // ---- Recording from the command line ---------------------------------------
