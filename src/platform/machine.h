@@ -78,6 +78,7 @@ public:
     // For hosts and tools.
     void pressKey(const KeyEvent& key);   // at the current virtual time
     std::int64_t nowNs() const { return now_ns_; }
+    bool halted() const { return halted_; }  // a halt (Ctrl+NumLock, Pause) holds the show
     const Display& display() const { return display_; }
     const Speaker& speaker() const { return speaker_; }
 
@@ -87,6 +88,7 @@ private:
     Display display_;
     Speaker speaker_;
     std::int64_t now_ns_ = 0;
+    bool halted_ = false;
 };
 
 }  // namespace dv
