@@ -235,6 +235,11 @@ int runInWindow(const Options& options) {
         return 1;
     }
 
+    // The picture goes to the window's own surface (MIT-SHM on X11) rather than
+    // through an OpenGL texture: only changed rows are sent, and a machine without
+    // a GPU would otherwise emulate OpenGL on the CPU for every frame.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+
     int scale = options.scale;
     if (scale <= 0) {
         SDL_Rect usable{};
