@@ -113,23 +113,26 @@ std::int64_t localTimeOfDayNs() {
 
 class WindowHost final : public Host {
 public:
-    explicit WindowHost(SDL_Window& window) : window_(window) {}
+    WindowHost(SDL_Window& window, bool mute) : window_(window), mute_(mute) {}
     ~WindowHost() override {
         if (shadow_) SDL_FreeSurface(shadow_);
     }
     WindowHost(const WindowHost&) = delete;
     WindowHost& operator=(const WindowHost&) = delete;
 
-    void playSound(const Speaker& speaker, bool mute) { audio_.emplace(speaker, mute); }
     void startClock() { pacer_.emplace(Pacer::Clock::now()); }
 
     void presentFrame(const Frame& frame, Machine& machine) override {
         const Pacer::Clock::time_point now = Pacer::Clock::now();
         const Pacer::Clock::time_point due = pacer_->due(frame.time_ns, now);
         if (due > now) std::this_thread::sleep_until(due);
-        audio_->playUpTo(frame.time_ns);
+        if (audio_) audio_->playUpTo(frame.time_ns);
         show(frame);
         showTitle(machine.halted());
+        // The sound device opens once the first picture is on screen: probing the
+        // audio back ends takes tens of milliseconds, and the samples from virtual
+        // time 0 on are queued at the next frame all the same.
+        if (!audio_) audio_.emplace(machine.speaker(), mute_);
         takeEvents(machine);
     }
 
@@ -210,6 +213,7 @@ private:
     }
 
     SDL_Window& window_;
+    bool mute_;
     std::optional<AudioOutput> audio_;
     std::optional<Pacer> pacer_;
     FramePainter painter_;
@@ -261,9 +265,8 @@ int runInWindow(const Options& options) {
         config.speed = options.speed;
         config.start_time_of_day_ns = options.start_time_of_day_ns.value_or(localTimeOfDayNs());
         config.seed = options.seed;
-        WindowHost host(*window);
+        WindowHost host(*window, options.mute);
         Machine machine(host, config);
-        host.playSound(machine.speaker(), options.mute);
         host.startClock();
         try {
             status = playShow(machine);
