@@ -433,7 +433,8 @@ protected:
             if (line.rfind("HEIGHT=", 0) == 0) shot.height = std::stoi(line.substr(7));
         }
         const fs::path raw = folder_ / "capture.rgb";
-        x("import -window " + window + " -depth 8 rgb:" + raw.string());
+        // import waits for ever on a window that has just gone.
+        x("timeout 10 import -window " + window + " -depth 8 rgb:" + raw.string());
         const std::string bytes = slurp(raw);
         if (shot.width <= 0 || bytes.size() != static_cast<std::size_t>(shot.width * shot.height * 3)) {
             return {};
@@ -446,12 +447,14 @@ protected:
         return shot;
     }
 
-    // Captures the window until `ready` holds for a capture or `limit` has passed.
+    // Captures the window until `ready` holds for a capture, the player has ended or
+    // `limit` has passed.
     template <typename Ready>
-    Capture captureWhen(const std::string& window, std::chrono::milliseconds limit, Ready ready) {
+    Capture captureWhen(Child& player, const std::string& window, std::chrono::milliseconds limit,
+                        Ready ready) {
         const auto until = std::chrono::steady_clock::now() + limit;
         Capture shot = capture(window);
-        while (!ready(shot) && std::chrono::steady_clock::now() < until) {
+        while (!ready(shot) && player.running() && std::chrono::steady_clock::now() < until) {
             std::this_thread::sleep_for(200ms);
             shot = capture(window);
         }
@@ -472,7 +475,7 @@ TEST_F(WindowEndToEnd, PlaysTheNightSceneAtScaleTwoThenTheSaucerSceneAndQuitsOnC
     // 864-895 on screen) once the faces are drawn, every pixel a 2 x 2 square in a
     // colour of the night palette.
     const auto night = nightColours();
-    const Capture night_shot = captureWhen(window, 15s, [&](const Capture& shot) {
+    const Capture night_shot = captureWhen(*player, window, 15s, [&](const Capture& shot) {
         return shot.count(night[15], 864, 896) > 200;
     });
     ASSERT_EQ(night_shot.width, 1280);
@@ -505,7 +508,7 @@ TEST_F(WindowEndToEnd, PlaysTheNightSceneAtScaleTwoThenTheSaucerSceneAndQuitsOnC
     // with its ground band of dark grey and warm grey (y 410-469, 820-939 on screen).
     x("xdotool key --window " + window + " space");
     const auto saucer = saucerColours();
-    const Capture saucer_shot = captureWhen(window, 10s, [&](const Capture& shot) {
+    const Capture saucer_shot = captureWhen(*player, window, 10s, [&](const Capture& shot) {
         return shot.outside(saucer) == 0 && shot.count(saucer[8], 820, 940) > 1000 &&
                shot.count(saucer[6], 820, 940) > 1000;
     });

@@ -1,5 +1,6 @@
 // The window: each presented frame waits for its time on the wall clock, sounds
-// the speaker up to it, goes on screen, and then the user's keys and the window's
+// the speaker up to it, goes on screen, goes to the outputs of the command line
+// (screenshots, recordings, --keys) and then the user's keys and the window's
 // events are taken in, so that a key pressed during a frame stands in the
 // machine's buffer at the end of that frame.
 #include "hosts/sdl/window_host.h"
@@ -11,10 +12,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 
+#include "hosts/headless/headless_host.h"
+#include "hosts/headless/trace_file.h"
 #include "hosts/sdl/audio_output.h"
 #include "hosts/sdl/frame_painter.h"
 #include "hosts/sdl/key_mapping.h"
@@ -99,6 +105,8 @@ private:
     std::string error_;
 };
 
+void report(const std::string& message) { std::fprintf(stderr, "dangavilkiai: %s\n", message.c_str()); }
+
 // The real time of day, where the window's DOS clock starts.
 std::int64_t localTimeOfDayNs() {
     const auto now = std::chrono::system_clock::now();
@@ -113,7 +121,10 @@ std::int64_t localTimeOfDayNs() {
 
 class WindowHost final : public Host {
 public:
-    WindowHost(SDL_Window& window, bool mute) : window_(window), mute_(mute) {}
+    // `outputs` is a headless host without an idle limit: it delivers --keys and
+    // writes the --screenshot and --record outputs frame by frame.
+    WindowHost(SDL_Window& window, HeadlessHost& outputs, bool mute)
+        : window_(window), outputs_(outputs), mute_(mute) {}
     ~WindowHost() override {
         if (shadow_) SDL_FreeSurface(shadow_);
     }
@@ -133,6 +144,7 @@ public:
         // audio back ends takes tens of milliseconds, and the samples from virtual
         // time 0 on are queued at the next frame all the same.
         if (!audio_) audio_.emplace(machine.speaker(), mute_);
+        outputs_.presentFrame(frame, machine);
         takeEvents(machine);
     }
 
@@ -213,6 +225,7 @@ private:
     }
 
     SDL_Window& window_;
+    HeadlessHost& outputs_;
     bool mute_;
     std::optional<AudioOutput> audio_;
     std::optional<Pacer> pacer_;
@@ -239,6 +252,21 @@ int runInWindow(const Options& options) {
         return 1;
     }
 
+    // Every output is opened or checked before the show starts.
+    std::unique_ptr<TraceFile> trace;
+    HeadlessHost outputs(options.keys.value_or(std::vector<TimedKey>{}), std::nullopt);
+    try {
+        for (const Screenshot& screenshot : options.screenshots) {
+            checkWritable(screenshot.path);
+            outputs.addScreenshot(screenshot);
+        }
+        for (const std::string& path : options.records) outputs.addRecorder(openRecorder(path));
+        if (options.trace_path) trace = std::make_unique<TraceFile>(*options.trace_path);
+    } catch (const RecordError& error) {
+        report(error.what());
+        return 2;
+    }
+
     // The picture goes to the window's own surface (MIT-SHM on X11) rather than
     // through an OpenGL texture: only changed rows are sent, and a machine without
     // a GPU would otherwise emulate OpenGL on the CPU for every frame.
@@ -261,18 +289,29 @@ int runInWindow(const Options& options) {
 
     int status = 0;
     {
-        MachineConfig config;
-        config.speed = options.speed;
-        config.start_time_of_day_ns = options.start_time_of_day_ns.value_or(localTimeOfDayNs());
-        config.seed = options.seed;
-        WindowHost host(*window, options.mute);
-        Machine machine(host, config);
+        WindowHost host(*window, outputs, options.mute);
+        Machine machine(host, machineConfigFor(options, localTimeOfDayNs(), trace.get()));
         host.startClock();
         try {
             status = playShow(machine);
+            machine.presentFinalFrame();
         } catch (const HostQuit&) {
             status = 0;
+        } catch (const RecordError& error) {
+            report(error.what());
+            status = 1;
         }
+    }
+    try {
+        outputs.finishRecordings();
+        if (trace) trace->close();
+    } catch (const RecordError& error) {
+        report(error.what());
+        status = 1;
+    }
+    for (const Screenshot& missed : outputs.screenshotsNotTaken()) {
+        report("--screenshot " + missed.path + ": not written, the run ended before its time");
+        status = 1;
     }
     SDL_DestroyWindow(window);
     return status;
