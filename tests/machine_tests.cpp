@@ -10,6 +10,7 @@
 #include "main/show.h"
 #include "platform/dos_clock.h"
 #include "platform/machine.h"
+#include "support/night_rig.h"
 #include "support/test_host.h"
 
 namespace dv {
@@ -265,12 +266,13 @@ TEST(PlayShow, BreakShowsTheStopScreenAndEndsWithStatusZero) {
 }
 
 TEST(StartUp, SetsTheNightPaletteAndSeedsFromTheClock) {
-    ScriptedHost host;
+    // Start-up is over long before the first second; the run is cut off there.
+    test::GuardedHost host({}, 1.0);
     test::CollectingTrace trace;
     MachineConfig config = at(nine_pm_ns);
     config.trace = &trace;
     Machine m(host, config);
-    playShow(m);
+    EXPECT_THROW(playShow(m), HostQuit);
     ASSERT_GE(trace.lines.size(), 18u);
     EXPECT_EQ(test::operationOf(trace.lines[0]), "setDisplayMode");
     // 65536 * blue + 256 * green + red: a ramp of bluish greys, then light blue.
