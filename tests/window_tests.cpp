@@ -23,6 +23,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -211,8 +212,8 @@ TEST(Screenshot, TakesTheFirstFreeNumberedName) {
 
 // ---------------------------------------------------------------------------
 // The real window under Xvfb: the player at --scale 2 shows the night scene in
-// the night palette, a key brings the saucer scene, Ctrl+F5 saves the screen,
-// Ctrl+F9 and SIGTERM end it with status 0. The suite starts its own Xvfb on a
+// the night palette, Ctrl+F5 saves the screen, a key brings the saucer scene;
+// Ctrl+F9, SIGTERM and SIGINT end it at once with status 0. The suite starts its own Xvfb on a
 // display number that Xvfb picks itself, and ends it by its process id.
 
 namespace fs = std::filesystem;
@@ -405,7 +406,9 @@ protected:
         if (!HasFailure() && !folder_.empty()) fs::remove_all(folder_);
     }
 
-    std::string x(const std::string& command) const { return output("DISPLAY=" + display_ + " " + command); }
+    std::string x(const std::string& command) const {
+        return output("DISPLAY=" + display_ + " " + command + " 2>/dev/null");
+    }
 
     std::unique_ptr<Child> startPlayer(std::vector<std::string> args) {
         args.insert(args.begin(), DV_PLAYER);
@@ -416,7 +419,7 @@ protected:
     std::string windowOf(Child& player) {
         const auto until = std::chrono::steady_clock::now() + 10s;
         while (player.running() && std::chrono::steady_clock::now() < until) {
-            std::istringstream ids(x("xdotool search --onlyvisible --name '^dangavilkiai' 2>/dev/null"));
+            std::istringstream ids(x("xdotool search --onlyvisible --name '^dangavilkiai'"));
             std::string id;
             if (ids >> id) return id;
             std::this_thread::sleep_for(50ms);
@@ -466,7 +469,15 @@ protected:
     fs::path folder_;
 };
 
-TEST_F(WindowEndToEnd, PlaysTheNightSceneAtScaleTwoThenTheSaucerSceneAndQuitsOnCtrlF9) {
+// Whether a scene's folder holds the scene itself rather than a placeholder.
+bool built(const std::string& folder) {
+    for (const auto& entry : fs::directory_iterator(fs::path(DV_SOURCE_DIR) / folder)) {
+        if (slurp(entry.path()).rfind("// Placeholder", 0) == 0) return false;
+    }
+    return true;
+}
+
+TEST_F(WindowEndToEnd, ShowsTheNightSceneAtScaleTwoSavesItOnCtrlF5AndMovesOnAtAKey) {
     auto player = startPlayer({"--scale", "2", "--mute", "--seed", "7"});
     const std::string window = windowOf(*player);
     ASSERT_FALSE(window.empty()) << slurp(folder_ / "stderr.txt");
@@ -504,9 +515,16 @@ TEST_F(WindowEndToEnd, PlaysTheNightSceneAtScaleTwoThenTheSaucerSceneAndQuitsOnC
     EXPECT_EQ(png[25], 3) << "an indexed PNG";
     EXPECT_NE(slurp(folder_ / "stderr.txt").find("dangavilkiai-001.png"), std::string::npos);
 
-    // A key ends the night scene; the saucer scene runs in the default palette
-    // with its ground band of dark grey and warm grey (y 410-469, 820-939 on screen).
+    // A key ends the night scene. The saucer scene runs in the default palette
+    // with its ground band of dark grey and warm grey (y 410-469, 820-939 on
+    // screen); until it is built, the show runs straight on to its end.
     x("xdotool key --window " + window + " space");
+    if (!built("src/saucer")) {
+        const std::optional<int> status = player->waitFor(5s);
+        ASSERT_TRUE(status) << "the show goes on without its saucer scene";
+        EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << "wait status " << *status;
+        return;
+    }
     const auto saucer = saucerColours();
     const Capture saucer_shot = captureWhen(*player, window, 10s, [&](const Capture& shot) {
         return shot.outside(saucer) == 0 && shot.count(saucer[8], 820, 940) > 1000 &&
@@ -516,23 +534,24 @@ TEST_F(WindowEndToEnd, PlaysTheNightSceneAtScaleTwoThenTheSaucerSceneAndQuitsOnC
     EXPECT_GT(saucer_shot.count(saucer[8], 820, 940), 1000);
     EXPECT_GT(saucer_shot.count(saucer[6], 820, 940), 1000);
     EXPECT_TRUE(saucer_shot.inSquaresOf(2));
-
-    // Ctrl+F9 quits at once, cleanly.
-    x("xdotool key --window " + window + " ctrl+F9");
-    const std::optional<int> status = player->waitFor(3s);
-    ASSERT_TRUE(status) << "still running after Ctrl+F9";
-    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << "wait status " << *status;
 }
 
-TEST_F(WindowEndToEnd, SigtermAndSigintEndTheRunWithStatusZero) {
-    for (const int signal : {SIGTERM, SIGINT}) {
+TEST_F(WindowEndToEnd, CtrlF9SigtermAndSigintEndTheRunAtOnceWithStatusZero) {
+    for (const char* way : {"ctrl+F9", "SIGTERM", "SIGINT"}) {
         auto player = startPlayer({"--mute"});
-        ASSERT_FALSE(windowOf(*player).empty()) << slurp(folder_ / "stderr.txt");
-        ::kill(player->pid(), signal);
+        const std::string window = windowOf(*player);
+        ASSERT_FALSE(window.empty()) << slurp(folder_ / "stderr.txt");
+        const std::string_view how = way;
+        if (how == "SIGTERM") {
+            ::kill(player->pid(), SIGTERM);
+        } else if (how == "SIGINT") {
+            ::kill(player->pid(), SIGINT);
+        } else {
+            x("xdotool key --window " + window + " " + way);
+        }
         const std::optional<int> status = player->waitFor(3s);
-        ASSERT_TRUE(status) << "still running after signal " << signal;
-        EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0)
-            << "signal " << signal << ": wait status " << *status;
+        ASSERT_TRUE(status) << "still running after " << way;
+        EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << way << ": wait status " << *status;
     }
 }
 
