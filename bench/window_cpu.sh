@@ -4,9 +4,9 @@
 #     to the display (SDL_UpdateWindowSurface[Rects]), over several starts;
 #   - CPU: the player's own CPU time (user + system, all threads) over 20 s of the
 #     saucer scene at --scale 2, as a share of one core;
-#   - key latency: from sending a key with xdotool to the host taking it from SDL's
-#     queue and handing it to the machine (an upper bound: it includes xdotool's
-#     own start), with Pause and another key in turns so that the show holds.
+#   - key latency: from the X server's key press (XTEST, via xdotool) to the host
+#     taking the key from SDL's queue and handing it to the machine, with Pause and
+#     another key in turns so that the show holds instead of moving on.
 # A small LD_PRELOAD shim stamps the first picture and each key-down event.
 #   bench/window_cpu.sh [path/to/dangavilkiai]   (default build/default/dangavilkiai)
 set -euo pipefail
@@ -31,17 +31,19 @@ trap cleanup EXIT
 cat >"$work/stamp.c" <<'SHIM'
 #define _GNU_SOURCE
 #include <SDL.h>
+#include <SDL_syswm.h>
 #include <dlfcn.h>
+#include <stdint.h>
 #include <stdio.h>
 #include <time.h>
-static long long now_ns(void) {
+static long long now_ns(clockid_t clock) {
     struct timespec t;
-    clock_gettime(CLOCK_REALTIME, &t);
+    clock_gettime(clock, &t);
     return t.tv_sec * 1000000000LL + t.tv_nsec;
 }
 static void first_frame(void) {
     static int done = 0;
-    if (!done) fprintf(stderr, "stamp first-frame %lld\n", now_ns());
+    if (!done) fprintf(stderr, "stamp first-frame %lld\n", now_ns(CLOCK_REALTIME));
     done = 1;
 }
 int SDL_UpdateWindowSurfaceRects(SDL_Window* w, const SDL_Rect* r, int n) {
@@ -56,11 +58,25 @@ int SDL_UpdateWindowSurface(SDL_Window* w) {
     first_frame();
     return real(w);
 }
+/* Each key press carries the X server's time (milliseconds of CLOCK_MONOTONIC in
+   Xvfb); the key-down event that SDL makes of it is stamped when the host takes
+   it, which it hands to the machine at once. */
 int SDL_PollEvent(SDL_Event* e) {
     static int (*real)(SDL_Event*);
-    if (!real) real = dlsym(RTLD_NEXT, "SDL_PollEvent");
+    static uint32_t pressed_ms = 0;
+    if (!real) {
+        real = dlsym(RTLD_NEXT, "SDL_PollEvent");
+        SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+    }
     int got = real(e);
-    if (got && e && e->type == SDL_KEYDOWN && !e->key.repeat) fprintf(stderr, "stamp key %lld\n", now_ns());
+    if (got && e && e->type == SDL_SYSWMEVENT && e->syswm.msg->subsystem == SDL_SYSWM_X11 &&
+        e->syswm.msg->msg.x11.event.type == KeyPress) {
+        pressed_ms = (uint32_t)e->syswm.msg->msg.x11.event.xkey.time;
+    }
+    if (got && e && e->type == SDL_KEYDOWN && !e->key.repeat) {
+        uint32_t taken_ms = (uint32_t)(now_ns(CLOCK_MONOTONIC) / 1000000);
+        fprintf(stderr, "stamp key %u\n", (unsigned)(taken_ms - pressed_ms));
+    }
     return got;
 }
 SHIM
@@ -126,25 +142,23 @@ after=$(cpu_ticks "$player_pid")
 awk -v t=$((after - before)) -v hz="$ticks_per_second" -v s="$seconds" \
     'BEGIN { printf "  %.2f %% of one core (%.2f s of CPU time)\n", 100 * t / hz / s, t / hz }'
 
-echo "key latency (ms, upper bound), Pause and x in turns:"
+echo "key latency (ms), Pause and x in turns, from the X server's key press to the host:"
+# XTEST keys (no --window) go to the window under the pointer and carry the server's time.
+xdotool mousemove --window "$window" 100 100
 latencies=()
-for press in $(seq 10); do
+for press in $(seq 20); do
     key=Pause
     [ $((press % 2)) -eq 0 ] && key=x
-    grep -c "stamp key" "$work/cpu.log" >"$work/count" || true
-    seen=$(cat "$work/count")
-    sent=$(now_ns)
-    xdotool key --window "$window" "$key"
+    seen=$(grep -c "stamp key" "$work/cpu.log" || true)
+    xdotool key "$key"
     for _ in $(seq 100); do
         [ "$(grep -c "stamp key" "$work/cpu.log" || true)" -gt "$seen" ] && break
         sleep 0.005
     done
-    taken=$(grep "stamp key" "$work/cpu.log" | sed -n "$((seen + 1))p" | awk '{print $3}')
-    [ -n "$taken" ] && latencies+=($(( (taken - sent) / 1000000 )))
-    sleep 0.2
+    latency=$(grep "stamp key" "$work/cpu.log" | sed -n "$((seen + 1))p" | awk '{print $3}')
+    [ -n "$latency" ] && latencies+=("$latency")
+    sleep 0.13
 done
 echo "  ${latencies[*]}"
-xdotool_ms_start=$(now_ns)
-xdotool getmouselocation >/dev/null
-echo "  (xdotool itself takes $(( ($(now_ns) - xdotool_ms_start) / 1000000 )) ms to start and run)"
+printf '%s\n' "${latencies[@]}" | sort -n | awk '{ v[NR] = $1; s += $1 } END { if (NR) printf "  mean %.1f, max %d over %d presses\n", s / NR, v[NR], NR }'
 stop_player
