@@ -267,6 +267,9 @@ public:
             ::dup2(null, STDOUT_FILENO);
         }
         ::unsetenv("WAYLAND_DISPLAY");
+        // No session bus either: with none named, libdbus would try to start one
+        // (and leaks a buffer when that fails, which AddressSanitizer reports).
+        ::setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
         if (setup.display) {
             ::setenv("DISPLAY", setup.display->c_str(), 1);
         } else {
@@ -477,7 +480,7 @@ bool built(const std::string& folder) {
     return true;
 }
 
-TEST_F(WindowEndToEnd, ShowsTheNightSceneAtScaleTwoSavesItOnCtrlF5AndMovesOnAtAKey) {
+TEST_F(WindowEndToEnd, ShowsTheNightSceneAtScaleTwoSavesItOnCtrlF5MovesOnAtAKeyAndQuitsOnCtrlF9) {
     auto player = startPlayer({"--scale", "2", "--mute", "--seed", "7"});
     const std::string window = windowOf(*player);
     ASSERT_FALSE(window.empty()) << slurp(folder_ / "stderr.txt");
@@ -534,6 +537,11 @@ TEST_F(WindowEndToEnd, ShowsTheNightSceneAtScaleTwoSavesItOnCtrlF5AndMovesOnAtAK
     EXPECT_GT(saucer_shot.count(saucer[8], 820, 940), 1000);
     EXPECT_GT(saucer_shot.count(saucer[6], 820, 940), 1000);
     EXPECT_TRUE(saucer_shot.inSquaresOf(2));
+
+    x("xdotool key --window " + window + " ctrl+F9");
+    const std::optional<int> status = player->waitFor(3s);
+    ASSERT_TRUE(status) << "still running after Ctrl+F9";
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << "wait status " << *status;
 }
 
 TEST_F(WindowEndToEnd, CtrlF9SigtermAndSigintEndTheRunAtOnceWithStatusZero) {

@@ -246,6 +246,10 @@ bool displayAvailable(std::string* why) {
 
 int runInWindow(const Options& options) {
     const QuitSignals signals;
+    // Everything SDL opened (the sound, D-Bus for the screen saver) closes at the end.
+    const struct SdlQuit {
+        ~SdlQuit() { SDL_Quit(); }
+    } sdl_quit;
     const SdlVideo video;
     if (const std::optional<std::string> problem = video.problem()) {
         std::fprintf(stderr, "%s\n", problem->c_str());
