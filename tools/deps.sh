@@ -14,6 +14,7 @@ test_packages=(
     "${play_packages[@]}"
     libgtest-dev libbenchmark-dev
     xvfb xdotool imagemagick ffmpeg
+    clang libclang-rt-14-dev
 )
 
 case "${1:-}" in

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
-#include <ranges>
 
 #include "platform/display.h"
 #include "platform/display_arguments.h"
@@ -134,10 +133,18 @@ double angleOf(PixelOffset o) {
 // The index of the circle point whose angle is nearest `angle` (0 <= angle < 2 pi).
 int nearestPoint(const std::vector<PixelOffset>& quadrant, int per_quarter, double angle) {
     const int count = 4 * per_quarter;
-    const auto indices = std::views::iota(0, count);
-    const int after = *std::ranges::partition_point(indices, [&](int i) {
-        return angleOf(circlePoint(quadrant, per_quarter, i)) < angle;
-    });
+    // The circle's points run counter-clockwise from angle 0, so their angles rise:
+    // a binary search finds the first point at or beyond `angle`.
+    int after = 0;
+    for (int span = count; span > 0;) {
+        const int half = span / 2;
+        if (angleOf(circlePoint(quadrant, per_quarter, after + half)) < angle) {
+            after += half + 1;
+            span -= half + 1;
+        } else {
+            span = half;
+        }
+    }
     if (after == 0) return 0;  // the angle is 0, where point 0 lies
     const int before = after - 1;
     const double after_angle =
@@ -145,6 +152,33 @@ int nearestPoint(const std::vector<PixelOffset>& quadrant, int per_quarter, doub
     const double before_angle = angleOf(circlePoint(quadrant, per_quarter, before));
     if (after_angle - angle < angle - before_angle) return after % count;
     return before;
+}
+
+// The on-screen pixels of an arc of the circle whose first quarter is given, as
+// sorted screen offsets, each once. The arc runs counter-clockwise from the
+// circle point nearest the start angle to the one nearest the end angle; when
+// both are the same point, a sweep of more than half a turn means the whole
+// circle. Points of the upper and lower half can squeeze onto the same pixel
+// without being neighbours in the sequence, hence the sort.
+void arcPixels(int cx, int cy, const std::vector<PixelOffset>& quadrant, double from, double to,
+               Squeeze s, std::vector<std::int32_t>& pixels) {
+    double sweep = to - from;
+    if (sweep < 0) sweep += two_pi;
+    const int per_quarter = static_cast<int>(quadrant.size()) - 1;
+    const int count = 4 * per_quarter;
+    const int first = nearestPoint(quadrant, per_quarter, std::fmod(from, two_pi));
+    const int last = nearestPoint(quadrant, per_quarter, std::fmod(to, two_pi));
+    const int length =
+        first == last && sweep > std::numbers::pi ? count : (last - first + count) % count + 1;
+    pixels.clear();
+    for (int k = 0; k < length; ++k) {
+        const PixelOffset o = squeeze(circlePoint(quadrant, per_quarter, (first + k) % count), s);
+        const int x = cx + o.dx;
+        const int y = cy - o.dy;
+        if (onScreen(x, y)) pixels.push_back(y * Display::width + x);
+    }
+    std::sort(pixels.begin(), pixels.end());
+    pixels.erase(std::unique(pixels.begin(), pixels.end()), pixels.end());
 }
 
 double arcAngle(float angle) {
@@ -194,29 +228,8 @@ DrawWork Display::drawArc(float cx, float cy, float radius, float colour, float 
         row(y)[x] = attribute;
         return {.scattered_pixels = 1, .run_pixels = 0};
     }
-    // The arc runs counter-clockwise from the circle point nearest the start angle
-    // to the one nearest the end angle; when both are the same point, a sweep of
-    // more than half a turn means the whole circle.
-    double sweep = to - from;
-    if (sweep < 0) sweep += two_pi;
     circleQuadrant(r, outline_);
-    const int per_quarter = static_cast<int>(outline_.size()) - 1;
-    const int count = 4 * per_quarter;
-    const int first = nearestPoint(outline_, per_quarter, std::fmod(from, two_pi));
-    const int last = nearestPoint(outline_, per_quarter, std::fmod(to, two_pi));
-    const int length = first == last && sweep > std::numbers::pi
-                           ? count
-                           : (last - first + count) % count + 1;
-    // Points of the upper and lower half can squeeze onto the same pixel without
-    // being neighbours in the sequence, so the pixels are sorted to keep each once.
-    arc_pixels_.clear();
-    for (int k = 0; k < length; ++k) {
-        const PixelOffset o = squeeze(circlePoint(outline_, per_quarter, (first + k) % count), s);
-        if (onScreen(x + o.dx, y - o.dy)) arc_pixels_.push_back((y - o.dy) * width + x + o.dx);
-    }
-    std::ranges::sort(arc_pixels_);
-    const auto repeated = std::ranges::unique(arc_pixels_);
-    arc_pixels_.erase(repeated.begin(), repeated.end());
+    arcPixels(x, y, outline_, from, to, s, arc_pixels_);
     for (const std::int32_t pixel : arc_pixels_) pixels_[pixel] = attribute;
     return {.scattered_pixels = static_cast<std::int64_t>(arc_pixels_.size()), .run_pixels = 0};
 }
