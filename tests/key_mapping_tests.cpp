@@ -19,6 +19,7 @@ std::string describe(const KeyAction& action) {
         switch (*action.player_key) {
             case PlayerKey::ToggleFullScreen: return "player full screen";
             case PlayerKey::Screenshot: return "player screenshot";
+            case PlayerKey::ToggleRecording: return "player record";
             case PlayerKey::Quit: return "player quit";
         }
     }
@@ -99,6 +100,8 @@ TEST(KeyMapping, KeyDownEventsFollowThePcKeyboard) {
         {SDLK_F5, KMOD_LCTRL, false, "player screenshot"},
         {SDLK_F5, KMOD_RCTRL | KMOD_NUM, false, "player screenshot"},
         {SDLK_F5, KMOD_LCTRL, true, "nothing"},
+        {SDLK_F7, KMOD_RCTRL, false, "player record"},
+        {SDLK_F7, KMOD_LCTRL, true, "nothing"},
         {SDLK_F9, KMOD_LCTRL, false, "player quit"},
         {SDLK_F9, KMOD_LCTRL | KMOD_CAPS, false, "player quit"},
         // Keys the PC would not see.

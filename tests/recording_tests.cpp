@@ -511,6 +511,7 @@ TEST(VideoToggle, EachStartRecordsTheFramesUntilItsStopToTheNextFreeName) {
     EXPECT_NEAR(int(rgbAt(first.frames[0], 2 * width, 2 * 130, 2 * 310).green),
                 int(pictures[5].rgb(130, 310).green), 24);  // the box as it was at frame 5
     EXPECT_EQ(decode(folder / "dangavilkiai-2.mp4").frames.size(), 3u);
+    EXPECT_EQ(video.takeFailure(), "");
 }
 
 // ---- Recording from the command line ---------------------------------------
@@ -522,14 +523,20 @@ struct Child {
 
 enum class Stderr { Pipe, Terminal };
 
-// Runs the player with `args`, its stderr a pipe or a terminal; `until` (if
-// given) is called with what it has written there so far and returns true to
-// have it sent SIGTERM.
-Child runPlayer(const std::vector<std::string>& args, Stderr kind = Stderr::Pipe,
+struct Launch {
+    Stderr err = Stderr::Pipe;
+    fs::path folder = ".";     // the current folder
+    bool display = true;       // false: DISPLAY and WAYLAND_DISPLAY unset
+    fs::path out = "/dev/null";  // where stdout goes
+};
+
+// Runs the player with `args`; `until` (if given) is called with what it has
+// written to stderr so far and returns true to have it sent SIGTERM.
+Child runPlayer(const std::vector<std::string>& args, const Launch& launch = {},
                 const std::function<bool(const std::string&)>& until = nullptr) {
     int ours = -1;
     int theirs = -1;
-    if (kind == Stderr::Terminal) {
+    if (launch.err == Stderr::Terminal) {
         ours = posix_openpt(O_RDWR | O_NOCTTY);
         if (ours < 0 || grantpt(ours) != 0 || unlockpt(ours) != 0) return {};
         theirs = open(ptsname(ours), O_RDWR | O_NOCTTY);
@@ -544,6 +551,14 @@ Child runPlayer(const std::vector<std::string>& args, Stderr kind = Stderr::Pipe
         dup2(theirs, STDERR_FILENO);
         close(ours);
         close(theirs);
+        const int out = open(launch.out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (out >= 0) dup2(out, STDOUT_FILENO);
+        if (chdir(launch.folder.c_str()) != 0) _exit(126);
+        if (!launch.display) {
+            unsetenv("DISPLAY");
+            unsetenv("WAYLAND_DISPLAY");
+            setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
+        }
         std::vector<char*> argv{const_cast<char*>(DV_PLAYER)};
         for (const auto& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
         argv.push_back(nullptr);
@@ -569,10 +584,14 @@ Child runPlayer(const std::vector<std::string>& args, Stderr kind = Stderr::Pipe
     return child;
 }
 
+// On a terminal the progress line is rewritten every 0.1 s from the first frame
+// on: the third report shows that frames are being recorded.
+bool recordingUnderWay(const std::string& err) { return std::count(err.begin(), err.end(), '\r') >= 3; }
+
 TEST(RecordingRun, AnUnwritableRecordingExitsTwoBeforeTheShowStarts) {
     for (const Format& format : formats) {
         const std::string path = scratch("missing").string() + "/show" + format.ending;
-        const Child child = runPlayer({"--headless", "--record", path}, Stderr::Terminal);
+        const Child child = runPlayer({"--headless", "--record", path}, {.err = Stderr::Terminal});
         EXPECT_EQ(child.status, 2) << format.ending;
         EXPECT_NE(child.err.find(path), std::string::npos) << child.err;
         EXPECT_EQ(child.err.find(" s of "), std::string::npos) << "no progress: " << child.err;
@@ -581,16 +600,12 @@ TEST(RecordingRun, AnUnwritableRecordingExitsTwoBeforeTheShowStarts) {
 
 TEST(RecordingRun, SigtermDuringARecordingLeavesFilesThatDecode) {
     // A halt whose key comes only after a day keeps the run going until the signal.
-    // On a terminal the progress line is rewritten every 0.1 s from the first
-    // frame on: the third report shows frames are being recorded.
     std::vector<std::string> args{"--headless", "--keys", "0:pause,86400:a"};
     for (const Format& format : formats) {
         args.push_back("--record");
         args.push_back(scratch(std::string("terminated") + format.ending).string());
     }
-    const Child child = runPlayer(args, Stderr::Terminal, [](const std::string& err) {
-        return std::count(err.begin(), err.end(), '\r') >= 3;
-    });
+    const Child child = runPlayer(args, {.err = Stderr::Terminal}, recordingUnderWay);
     EXPECT_EQ(child.status, 0) << child.err;
     EXPECT_TRUE(child.err.ends_with("real time\r\n")) << child.err;  // the terminal's newline
     const auto mkv = decode(scratch_path("terminated.mkv"));
@@ -622,6 +637,27 @@ TEST(RecordingRun, TheMkvFrameAtAGivenTimeIsTheScreenshotOfThatTime) {
         }
     }
     EXPECT_EQ(wrong, 0);
+}
+
+TEST(RecordingRun, WithoutADisplayThePlayerAloneRecordsTheShowToTheNextFreeName) {
+    const fs::path folder = scratch("no-display");
+    fs::create_directories(folder);
+    std::ofstream(folder / "dangavilkiai.mp4") << "kept";
+    // Stopped once it records, to keep the test short.
+    const Child child = runPlayer({}, {.err = Stderr::Terminal, .folder = folder, .display = false,
+                                       .out = folder / "stdout.txt"},
+                                  recordingUnderWay);
+    EXPECT_EQ(child.status, 0) << child.err;
+    const std::string video = (folder / "dangavilkiai-2.mp4").string();
+    EXPECT_EQ(child.err.substr(0, child.err.find("\r\n")),
+              "dangavilkiai: no display (DISPLAY and WAYLAND_DISPLAY are not set): recording the show to " +
+                  video + " instead");
+    std::ifstream out(folder / "stdout.txt");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(out), {}),
+              "dangavilkiai: the show is recorded in " + video + "\n");
+    std::ifstream kept(folder / "dangavilkiai.mp4");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "kept");
+    EXPECT_GE(decode(video).frames.size(), 6u);
 }
 
 // ---- Progress line ------------------------------------------------------

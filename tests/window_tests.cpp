@@ -563,6 +563,44 @@ TEST_F(WindowEndToEnd, CtrlF9SigtermAndSigintEndTheRunAtOnceWithStatusZero) {
     }
 }
 
+TEST_F(WindowEndToEnd, CtrlF7RecordsAVideoWhileTheTitleShowsRecAndRecordAlsoWorks) {
+    auto player = startPlayer({"--mute", "--record", (folder_ / "run.gif").string()});
+    const std::string window = windowOf(*player);
+    ASSERT_FALSE(window.empty()) << slurp(folder_ / "stderr.txt");
+    const auto titleWhen = [&](bool recording) {
+        std::string title;
+        for (int i = 0; i < 100; ++i) {
+            title = x("xdotool getwindowname " + window);
+            if ((title.find("[rec]") != std::string::npos) == recording) break;
+            std::this_thread::sleep_for(30ms);
+        }
+        return title;
+    };
+    x("xdotool key --window " + window + " ctrl+F7");
+    EXPECT_EQ(titleWhen(true), "dangavilkiai [rec]\n");
+    std::this_thread::sleep_for(1s);
+    x("xdotool key --window " + window + " ctrl+F7");
+    EXPECT_EQ(titleWhen(false), "dangavilkiai\n");
+    x("xdotool key --window " + window + " ctrl+F9");
+    const std::optional<int> status = player->waitFor(5s);
+    ASSERT_TRUE(status) << "still running after Ctrl+F9";
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << "wait status " << *status;
+
+    const fs::path video = folder_ / "dangavilkiai.mp4";
+    const std::string err = slurp(folder_ / "stderr.txt");
+    EXPECT_NE(err.find("recording to " + video.string()), std::string::npos) << err;
+    EXPECT_NE(err.find("recorded " + video.string()), std::string::npos) << err;
+    // About a second of 60 fps video with its sound.
+    const std::string streams =
+        output("ffprobe -v error -count_frames -show_entries stream=codec_name,nb_read_frames -of csv=p=0 " +
+               video.string());
+    EXPECT_NE(streams.find("aac"), std::string::npos) << streams;
+    const int frames = std::atoi(streams.substr(streams.find("h264,") + 5).c_str());
+    EXPECT_GT(frames, 30) << streams;
+    EXPECT_LT(frames, 150) << streams;
+    EXPECT_EQ(slurp(folder_ / "run.gif").substr(0, 6), "GIF89a");
+}
+
 TEST(WindowWithoutDisplay, SaysInOneLineThatThereIsNoDisplayAndWhatToDo) {
     const fs::path log =
         fs::path(testing::TempDir()) / ("dangavilkiai_no_display_" + std::to_string(::getpid()));

@@ -12,13 +12,13 @@ struct Rgb {
     bool operator==(const Rgb&) const = default;
 };
 
-constexpr std::uint8_t spreadChannel(std::uint32_t six_bits) {
+constexpr std::uint8_t eightBitChannel(std::uint32_t six_bits) {
     return static_cast<std::uint8_t>(((six_bits & 63u) * 255 + 31) / 63);
 }
 
 // `packed` is 65536 * blue + 256 * green + red.
 constexpr Rgb rgbOf(std::uint32_t packed) {
-    return {spreadChannel(packed), spreadChannel(packed >> 8), spreadChannel(packed >> 16)};
+    return {eightBitChannel(packed), eightBitChannel(packed >> 8), eightBitChannel(packed >> 16)};
 }
 
 }  // namespace dv

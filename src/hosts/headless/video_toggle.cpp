@@ -19,10 +19,10 @@ void VideoToggle::addFrame(const Frame& frame, std::span<const std::int16_t> sam
     if (!recorder_) return;
     try {
         recorder_->addFrame(frame, samples);
-    } catch (const RecordError&) {
+    } catch (const RecordError& error) {
         // The recording has stopped; the next toggle starts a new one.
         recorder_.reset();
-        throw;
+        failure_ = error.what();
     }
 }
 

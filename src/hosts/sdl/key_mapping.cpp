@@ -77,6 +77,7 @@ KeyAction mapKeyDown(SDL_Keycode key, Uint16 modifiers, bool repeat) {
         return repeat ? KeyAction{} : player(PlayerKey::ToggleFullScreen);
     }
     if (ctrl && !alt && key == SDLK_F5) return repeat ? KeyAction{} : player(PlayerKey::Screenshot);
+    if (ctrl && !alt && key == SDLK_F7) return repeat ? KeyAction{} : player(PlayerKey::ToggleRecording);
     if (ctrl && !alt && key == SDLK_F9) return repeat ? KeyAction{} : player(PlayerKey::Quit);
     if (key == SDLK_PAUSE) {
         if (repeat) return {};

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -21,6 +22,7 @@
 
 #include "hosts/headless/headless_host.h"
 #include "hosts/headless/trace_file.h"
+#include "hosts/headless/video_toggle.h"
 #include "hosts/sdl/audio_output.h"
 #include "hosts/sdl/frame_painter.h"
 #include "hosts/sdl/key_mapping.h"
@@ -35,7 +37,6 @@ namespace dv {
 namespace {
 
 constexpr const char* window_title = "dangavilkiai";
-constexpr const char* paused_title = "dangavilkiai [paused]";
 
 // SIGINT and SIGTERM end the run at the next frame, through HostQuit, so that the
 // window and the sound close cleanly and the process ends with status 0.
@@ -86,18 +87,13 @@ public:
         const char* x11 = std::getenv("DISPLAY");
         const char* wayland = std::getenv("WAYLAND_DISPLAY");
         const bool named = (x11 && *x11) || (wayland && *wayland);
-        std::string what;
-        if (!ready_) {
-            what = "cannot open a window (" + error_ + ")";
-        } else if (const std::string_view driver = SDL_GetCurrentVideoDriver();
-                   driver == "offscreen" || driver == "dummy" || driver == "evdev") {
-            what = !named ? std::string("no display (DISPLAY and WAYLAND_DISPLAY are not set)")
-                          : "cannot reach the display " +
-                                std::string((x11 && *x11) ? x11 : wayland);
-        } else {
-            return std::nullopt;
+        if (!ready_) return "cannot open a window (" + error_ + ")";
+        if (const std::string_view driver = SDL_GetCurrentVideoDriver();
+            driver == "offscreen" || driver == "dummy" || driver == "evdev") {
+            return !named ? std::string("no display (DISPLAY and WAYLAND_DISPLAY are not set)")
+                          : "cannot reach the display " + std::string((x11 && *x11) ? x11 : wayland);
         }
-        return "dangavilkiai: " + what + "; to record the show instead, use --headless --record FILE";
+        return std::nullopt;
     }
 
 private:
@@ -122,9 +118,10 @@ std::int64_t localTimeOfDayNs() {
 class WindowHost final : public Host {
 public:
     // `outputs` is a headless host without an idle limit: it delivers --keys and
-    // writes the --screenshot and --record outputs frame by frame.
-    WindowHost(SDL_Window& window, HeadlessHost& outputs, bool mute)
-        : window_(window), outputs_(outputs), mute_(mute) {}
+    // writes the --screenshot and --record outputs frame by frame, and `video`
+    // (one of its recorders) the video that Ctrl+F7 starts and stops.
+    WindowHost(SDL_Window& window, HeadlessHost& outputs, VideoToggle& video, bool mute)
+        : window_(window), outputs_(outputs), video_(video), mute_(mute) {}
     ~WindowHost() override {
         if (shadow_) SDL_FreeSurface(shadow_);
     }
@@ -139,13 +136,14 @@ public:
         if (due > now) std::this_thread::sleep_until(due);
         if (audio_) audio_->playUpTo(frame.time_ns);
         show(frame);
-        showTitle(machine.halted());
         // The sound device opens once the first picture is on screen: probing the
         // audio back ends takes tens of milliseconds, and the samples from virtual
         // time 0 on are queued at the next frame all the same.
         if (!audio_) audio_.emplace(machine.speaker(), mute_);
         outputs_.presentFrame(frame, machine);
+        if (const std::string failure = video_.takeFailure(); !failure.empty()) report(failure);
         takeEvents(machine);
+        showTitle(machine.halted());
     }
 
 private:
@@ -179,9 +177,23 @@ private:
     }
 
     void showTitle(bool paused) {
-        if (paused == title_paused_) return;
+        const bool recording = video_.recording();
+        if (paused == title_paused_ && recording == title_recording_) return;
         title_paused_ = paused;
-        SDL_SetWindowTitle(&window_, paused ? paused_title : window_title);
+        title_recording_ = recording;
+        const std::string title =
+            std::string(window_title) + (paused ? " [paused]" : "") + (recording ? " [rec]" : "");
+        SDL_SetWindowTitle(&window_, title.c_str());
+    }
+
+    void toggleRecording() {
+        try {
+            const bool stopping = video_.recording();
+            const std::string path = video_.toggle();
+            report(stopping ? "recorded " + path : "recording to " + path + " (Ctrl+F7 stops)");
+        } catch (const RecordError& error) {
+            report(error.what());
+        }
     }
 
     void takeEvents(Machine& machine) {
@@ -220,12 +232,14 @@ private:
                 break;
             }
             case PlayerKey::Screenshot: saveScreenshot(shown_, {}); break;
+            case PlayerKey::ToggleRecording: toggleRecording(); break;
             case PlayerKey::Quit: throw HostQuit{};
         }
     }
 
     SDL_Window& window_;
     HeadlessHost& outputs_;
+    VideoToggle& video_;
     bool mute_;
     std::optional<AudioOutput> audio_;
     std::optional<Pacer> pacer_;
@@ -233,6 +247,7 @@ private:
     SDL_Surface* shadow_ = nullptr;
     Frame shown_;
     bool title_paused_ = false;
+    bool title_recording_ = false;
 };
 
 }  // namespace
@@ -252,7 +267,7 @@ int runInWindow(const Options& options) {
     } sdl_quit;
     const SdlVideo video;
     if (const std::optional<std::string> problem = video.problem()) {
-        std::fprintf(stderr, "%s\n", problem->c_str());
+        report(*problem + "; to record the show instead, use --headless --record FILE");
         return 1;
     }
 
@@ -270,6 +285,10 @@ int runInWindow(const Options& options) {
         report(error.what());
         return 2;
     }
+    // The video of Ctrl+F7, in the current folder.
+    auto toggle = std::make_unique<VideoToggle>(std::filesystem::current_path());
+    VideoToggle& toggled_video = *toggle;
+    outputs.addRecorder(std::move(toggle));
 
     // The picture goes to the window's own surface (MIT-SHM on X11) rather than
     // through an OpenGL texture: only changed rows are sent, and a machine without
@@ -293,7 +312,7 @@ int runInWindow(const Options& options) {
 
     int status = 0;
     {
-        WindowHost host(*window, outputs, options.mute);
+        WindowHost host(*window, outputs, toggled_video, options.mute);
         Machine machine(host, machineConfigFor(options, localTimeOfDayNs(), trace.get()));
         host.startClock();
         try {

@@ -13,8 +13,8 @@ namespace dv {
 int runInWindow(const Options& options);
 
 // Whether SDL reaches a display to open a window on. With none reachable, SDL
-// falls back to drawing off screen; then `why` (if given) receives one line that
-// says so and what to do instead.
+// falls back to drawing off screen; then `why` (if given) receives what keeps a
+// window from showing, e.g. "no display (DISPLAY and WAYLAND_DISPLAY are not set)".
 bool displayAvailable(std::string* why = nullptr);
 
 }  // namespace dv
