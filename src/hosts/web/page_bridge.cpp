@@ -1,0 +1,58 @@
+// Each call forwards to the page's own script (web/page.js), which keeps the
+// browser side in one readable place.
+#include "hosts/web/page_bridge.h"
+
+#include <emscripten.h>
+
+namespace {
+
+EM_ASYNC_JS(void, dv_await_gesture, (int ended), { await dvPage.awaitGesture(ended !== 0); });
+
+EM_JS(void, dv_draw_frame, (const void* rgba, const void* attributes, const void* palette, double index,
+                            double time_ns),
+      { dvPage.drawFrame(HEAPU8, rgba, attributes, palette, index, time_ns); });
+
+EM_ASYNC_JS(double, dv_await_animation_frame, (), { return await dvPage.awaitAnimationFrame(); });
+
+EM_JS(int, dv_take_key, (double time_ns), { return dvPage.takeKey(time_ns); });
+
+EM_JS(void, dv_schedule_tone, (double start_ns, double duration_ns, int frequency_hz, double now_ns),
+      { dvPage.scheduleTone(start_ns, duration_ns, frequency_hz, now_ns); });
+
+EM_JS(double, dv_seed_asked, (), { return dvPage.seedAsked(); });
+
+EM_JS(double, dv_start_time_of_day_ns, (), { return dvPage.startTimeOfDayNs(); });
+
+}  // namespace
+
+namespace dv::web {
+
+void awaitGesture(bool ended) { dv_await_gesture(ended ? 1 : 0); }
+
+void drawFrame(const std::uint32_t* rgba, const std::uint8_t* attributes, const std::uint32_t* palette,
+               double index, double time_ns) {
+    dv_draw_frame(rgba, attributes, palette, index, time_ns);
+}
+
+double awaitAnimationFrame() { return dv_await_animation_frame(); }
+
+int takeKey(double time_ns) { return dv_take_key(time_ns); }
+
+KeyKind keyKind(int packed_kind) {
+    switch (packed_kind) {
+        case 1: return KeyKind::Extended;
+        case 2: return KeyKind::Break;
+        case 3: return KeyKind::Halt;
+        default: return KeyKind::Character;
+    }
+}
+
+void scheduleTone(double start_ns, double duration_ns, int frequency_hz, double now_ns) {
+    dv_schedule_tone(start_ns, duration_ns, frequency_hz, now_ns);
+}
+
+double seedAsked() { return dv_seed_asked(); }
+
+double startTimeOfDayNs() { return dv_start_time_of_day_ns(); }
+
+}  // namespace dv::web

@@ -1,0 +1,36 @@
+#pragma once
+// The web page's host: draws each presented frame on the page's canvas, yields
+// to the browser at every frame (Asyncify) and paces virtual time to the page's
+// clock, delivers the keys that are due, and schedules the speaker's tones in
+// WebAudio.
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "platform/host.h"
+
+namespace dv {
+
+class WebHost : public Host {
+public:
+    // `await_start`: hold the first frame until the page's start gesture.
+    explicit WebHost(bool await_start);
+
+    void presentFrame(const Frame& frame, Machine& machine) override;
+
+private:
+    void draw(const Frame& frame);
+    void pace(const Frame& frame);
+    void scheduleTones(const Machine& machine, const Frame& frame);
+    void deliverKeys(const Frame& frame, Machine& machine);
+
+    std::vector<std::uint32_t> rgba_;   // 640 x 480 canvas pixels, R G B A in memory order
+    bool await_start_ = false;
+    bool started_ = false;
+    double base_wall_ms_ = 0;           // the page's clock at virtual time base_virtual_ns_
+    double base_virtual_ns_ = 0;
+    std::size_t tones_scheduled_ = 0;   // the speaker's tones already handed to the page
+};
+
+}  // namespace dv

@@ -1,0 +1,322 @@
+'use strict';
+// The page around the show: the canvas, the start overlay, the keyboard, the
+// key timeline and settings from the address, and the speaker in WebAudio. The
+// show's host (src/hosts/web) calls the functions of `dvPage`; everything the
+// browser does lives here.
+(function () {
+  const width = 640;
+  const height = 480;
+
+  // Tones sound this long after they start in virtual time, so that a tone
+  // handed over at the next frame is still ahead of the audio clock.
+  const audioLatencySeconds = 0.05;
+  // The mapping from virtual time to the audio clock is kept steady (no jitter
+  // between tones) and set afresh only when the two drift this far apart.
+  const audioResyncSeconds = 0.1;
+  // The square wave at about half of full scale, as the recordings have it.
+  const toneLevel = 0.5;
+
+  // --- Keys -----------------------------------------------------------------
+
+  const kind = { character: 0, extended: 1, break: 2, halt: 3 };
+
+  // PC scan codes of the keys without a character.
+  const scanCodes = {
+    F1: 59, F2: 60, F3: 61, F4: 62, F5: 63, F6: 64, F7: 65, F8: 66, F9: 67, F10: 68,
+    F11: 133, F12: 134,
+    ArrowUp: 72, ArrowLeft: 75, ArrowRight: 77, ArrowDown: 80,
+    Home: 71, End: 79, PageUp: 73, PageDown: 81, Insert: 82, Delete: 83,
+  };
+  const controlCharacters = { Enter: 13, Escape: 27, Backspace: 8, Tab: 9 };
+
+  // Turns a keydown into the key the PC would have seen, or null for keys the
+  // show never gets (modifiers alone, and keys the PC had no code for).
+  function keyFromEvent(event) {
+    const ctrl = event.ctrlKey && !event.altKey;
+    if (event.code === 'Pause' || event.key === 'Pause' || event.key === 'Cancel') {
+      return { kind: ctrl ? kind.break : kind.halt, code: 0 };
+    }
+    if (event.code === 'NumLock' && ctrl) return { kind: kind.halt, code: 0 };
+    // Keyboards without Pause and Break: Ctrl+Shift+B breaks, Ctrl+Shift+P halts.
+    if (ctrl && event.shiftKey && event.code === 'KeyB') return { kind: kind.break, code: 0 };
+    if (ctrl && event.shiftKey && event.code === 'KeyP') return { kind: kind.halt, code: 0 };
+    if (event.key in scanCodes) return { kind: kind.extended, code: scanCodes[event.key] };
+    if (event.key in controlCharacters) return { kind: kind.character, code: controlCharacters[event.key] };
+    if (ctrl && /^Key[A-Z]$/.test(event.code)) {
+      return { kind: kind.character, code: event.code.charCodeAt(3) - 64 };
+    }
+    // AltGr arrives as Ctrl+Alt and types characters, which count as printable.
+    if (event.key.length === 1 && (!event.ctrlKey || event.altKey) && !event.metaKey) {
+      const code = event.key.charCodeAt(0);
+      if (code >= 32 && code <= 126) return { kind: kind.character, code };
+    }
+    return null;
+  }
+
+  // The names a key timeline may use, as the command line's --keys has them.
+  const keyNames = {
+    space: [kind.character, 32], enter: [kind.character, 13], esc: [kind.character, 27],
+    tab: [kind.character, 9], backspace: [kind.character, 8], comma: [kind.character, 44],
+    colon: [kind.character, 58],
+    up: [kind.extended, 72], down: [kind.extended, 80], left: [kind.extended, 75],
+    right: [kind.extended, 77], home: [kind.extended, 71], end: [kind.extended, 79],
+    pgup: [kind.extended, 73], pgdn: [kind.extended, 81], ins: [kind.extended, 82],
+    del: [kind.extended, 83],
+    'ctrl+break': [kind.break, 0], 'ctrl+numlock': [kind.halt, 0], pause: [kind.halt, 0],
+  };
+  for (let n = 1; n <= 12; ++n) keyNames['f' + n] = [kind.extended, n <= 10 ? 58 + n : 122 + n];
+  for (let c = 65; c <= 90; ++c) keyNames['ctrl+' + String.fromCharCode(c + 32)] = [kind.character, c - 64];
+
+  // "SECONDS:KEY,..." into keys with their virtual times (ns), in order.
+  function parseKeyTimeline(spec) {
+    if (spec === '') return [];
+    let previous = 0;
+    return spec.split(',').map((item) => {
+      const colon = item.indexOf(':');
+      const seconds = colon > 0 ? item.slice(0, colon) : '';
+      const name = colon > 0 ? item.slice(colon + 1) : '';
+      if (!/^\d+(\.\d+)?$/.test(seconds) || name === '') {
+        throw new Error(`keys: "${item}" is not SECONDS:KEY`);
+      }
+      const timeNs = Math.round(Number(seconds) * 1e9);
+      if (timeNs < previous) throw new Error(`keys: "${item}" comes before the key ahead of it`);
+      previous = timeNs;
+      let key = keyNames[name.toLowerCase()];
+      if (!key && name.length === 1 && name.charCodeAt(0) >= 33 && name.charCodeAt(0) <= 126) {
+        key = [kind.character, name.charCodeAt(0)];
+      }
+      if (!key) throw new Error(`keys: "${name}" is not a key`);
+      return { timeNs, kind: key[0], code: key[1] };
+    });
+  }
+
+  // "HH:MM:SS[.fff]" into ns since midnight.
+  function parseStartTime(text) {
+    const match = /^(\d\d):(\d\d):(\d\d)(\.\d{1,3})?$/.exec(text);
+    if (!match || Number(match[1]) > 23 || Number(match[2]) > 59 || Number(match[3]) > 59) {
+      throw new Error(`start: "${text}" is not HH:MM:SS[.fff]`);
+    }
+    const milliseconds = match[4] ? Math.round(Number(match[4]) * 1000) : 0;
+    return ((Number(match[1]) * 60 + Number(match[2])) * 60 + Number(match[3])) * 1e9 + milliseconds * 1e6;
+  }
+
+  function parseSeed(text) {
+    if (!/^\d+$/.test(text) || Number(text) > 4294967295) {
+      throw new Error(`seed: "${text}" is not a whole number from 0 to 4294967295`);
+    }
+    return Number(text);
+  }
+
+  function parseShot(text) {
+    if (!/^\d+(\.\d+)?$/.test(text)) throw new Error(`shot: "${text}" is not a number of seconds`);
+    return Math.round(Number(text) * 1e9);
+  }
+
+  // --- Settings from the address -------------------------------------------
+
+  const settings = { seed: -1, startNs: null, timeline: [], shotNs: null, error: null };
+  try {
+    const query = new URLSearchParams(location.search);
+    if (query.has('seed')) settings.seed = parseSeed(query.get('seed'));
+    if (query.has('start')) settings.startNs = parseStartTime(query.get('start'));
+    if (query.has('keys')) settings.timeline = parseKeyTimeline(query.get('keys'));
+    if (query.has('shot')) settings.shotNs = parseShot(query.get('shot'));
+  } catch (error) {
+    settings.error = error.message;
+  }
+
+  // --- The page ------------------------------------------------------------
+
+  const canvas = document.getElementById('canvas');
+  const context = canvas.getContext('2d', { alpha: false });
+  const screen = document.getElementById('screen');
+  const overlay = document.getElementById('overlay');
+  const overlayText = document.getElementById('overlay-text');
+  const fullscreenButton = document.getElementById('fullscreen');
+
+  // Whole-number scales when the room allows, 4:3 always; below 640 x 480 the
+  // picture shrinks to fit rather than being cut.
+  function fitCanvas() {
+    const room = document.fullscreenElement ? screen.getBoundingClientRect() : document.getElementById('stage').getBoundingClientRect();
+    const fit = Math.min(room.width / width, room.height / height);
+    const scale = fit >= 1 ? Math.floor(fit) : fit;
+    canvas.style.width = `${width * scale}px`;
+    canvas.style.height = `${height * scale}px`;
+  }
+  window.addEventListener('resize', fitCanvas);
+  document.addEventListener('fullscreenchange', () => {
+    fullscreenButton.textContent = document.fullscreenElement ? 'Leave full screen' : 'Full screen';
+    fitCanvas();
+  });
+  fitCanvas();
+
+  function toggleFullscreen() {
+    if (document.fullscreenElement) document.exitFullscreen();
+    else if (screen.requestFullscreen) screen.requestFullscreen().catch(() => {});
+  }
+  fullscreenButton.addEventListener('click', toggleFullscreen);
+
+  // --- Audio ---------------------------------------------------------------
+
+  let audio = null;
+
+  // Called from a gesture: browsers let audio start only then.
+  function wakeAudio() {
+    const AudioContextType = window.AudioContext || window.webkitAudioContext;
+    if (!AudioContextType) return;
+    if (!audio) {
+      const audioContext = new AudioContextType();
+      const level = audioContext.createGain();
+      level.gain.value = toneLevel;
+      level.connect(audioContext.destination);
+      audio = { context: audioContext, level, offsetSeconds: null };
+    }
+    if (audio.context.state !== 'running') audio.context.resume().catch(() => {});
+  }
+
+  function scheduleTone(startNs, durationNs, frequencyHz, nowNs) {
+    // A suspended context keeps no time: tones given to it would all sound at
+    // once when it wakes, so they are dropped instead.
+    if (!audio || audio.context.state !== 'running') return;
+    const audioContext = audio.context;
+    const current = audioContext.currentTime;
+    const wanted = current + audioLatencySeconds - nowNs / 1e9;
+    if (audio.offsetSeconds === null || Math.abs(audio.offsetSeconds - wanted) > audioResyncSeconds) {
+      audio.offsetSeconds = wanted;
+    }
+    let start = startNs / 1e9 + audio.offsetSeconds;
+    const end = start + durationNs / 1e9;
+    if (end <= current) return;  // already over on the audio clock
+    if (start < current) start = current;
+    const oscillator = audioContext.createOscillator();
+    oscillator.type = 'square';
+    oscillator.frequency.value = frequencyHz;
+    oscillator.connect(audio.level);
+    oscillator.onended = () => oscillator.disconnect();
+    oscillator.start(start);
+    oscillator.stop(end);
+  }
+
+  // --- Gestures and keys ---------------------------------------------------
+
+  const keyQueue = [];
+  let timelineNext = 0;
+  let gestureWanted = null;   // resolves the host's wait for a gesture
+  let gestureEarly = false;   // a gesture came before the host asked for one
+  let running = false;
+
+  function gesture() {
+    wakeAudio();
+    overlay.hidden = true;
+    running = true;
+    if (gestureWanted) {
+      const resolve = gestureWanted;
+      gestureWanted = null;
+      resolve();
+    } else {
+      gestureEarly = true;
+    }
+  }
+
+  function awaitGesture(ended) {
+    running = false;
+    if (settings.error) {
+      overlayText.textContent = `This address asks for something the page cannot do: ${settings.error}`;
+      overlay.hidden = false;
+      return new Promise(() => {});
+    }
+    if (ended) {
+      overlayText.textContent = 'The show has ended. Press a key or click to play it again.';
+      overlay.hidden = false;
+    }
+    if (gestureEarly && !ended) {
+      gestureEarly = false;
+      return Promise.resolve();
+    }
+    gestureEarly = false;
+    return new Promise((resolve) => { gestureWanted = resolve; });
+  }
+
+  const modifierKeys = new Set(['Shift', 'Control', 'Alt', 'AltGraph', 'Meta', 'CapsLock', 'ScrollLock', 'OS']);
+
+  window.addEventListener('keydown', (event) => {
+    if (event.altKey && event.key === 'Enter') {
+      toggleFullscreen();
+      event.preventDefault();
+      return;
+    }
+    if (modifierKeys.has(event.key) || (event.key === 'NumLock' && !event.ctrlKey)) return;
+    const key = keyFromEvent(event);
+    if (key && !event.metaKey) event.preventDefault();
+    if (!running) {
+      if (!settings.error) gesture();  // the starting key is not the show's
+      return;
+    }
+    if (key) keyQueue.push(key);
+  });
+  window.addEventListener('pointerdown', () => {
+    if (!running && !settings.error) gesture();
+    else wakeAudio();
+  });
+
+  function takeKey(timeNs) {
+    const timeline = settings.timeline;
+    if (timelineNext < timeline.length && timeline[timelineNext].timeNs <= timeNs) {
+      const key = timeline[timelineNext++];
+      return key.kind * 256 + key.code;
+    }
+    const key = keyQueue.shift();
+    return key ? key.kind * 256 + key.code : -1;
+  }
+
+  // --- Frames --------------------------------------------------------------
+
+  const stats = { firstFrameMs: null, framesPresented: 0, lastIndex: -1, lastTimeNs: 0 };
+  let image = null;
+  let imagePointer = 0;
+  let shot = null;
+
+  function drawFrame(heap, rgbaPointer, attributesPointer, palettePointer, index, timeNs) {
+    if (!image || imagePointer !== rgbaPointer) {
+      image = new ImageData(new Uint8ClampedArray(heap.buffer, rgbaPointer, width * height * 4), width, height);
+      imagePointer = rgbaPointer;
+    }
+    context.putImageData(image, 0, 0);
+    if (stats.firstFrameMs === null) stats.firstFrameMs = performance.now();
+    stats.framesPresented += 1;
+    stats.lastIndex = index;
+    stats.lastTimeNs = timeNs;
+    if (settings.shotNs !== null && !shot && timeNs >= settings.shotNs) {
+      shot = {
+        index,
+        timeNs,
+        attributes: Array.from(heap.subarray(attributesPointer, attributesPointer + width * height)),
+        palette: Array.from(new Uint32Array(heap.buffer, palettePointer, 16)),
+      };
+    }
+  }
+
+  function awaitAnimationFrame() {
+    return new Promise((resolve) => requestAnimationFrame(resolve));
+  }
+
+  window.dvPage = {
+    // For the host.
+    awaitGesture,
+    drawFrame,
+    awaitAnimationFrame,
+    takeKey,
+    scheduleTone,
+    seedAsked: () => settings.seed,
+    startTimeOfDayNs() {
+      if (settings.startNs !== null) return settings.startNs;
+      const now = new Date();
+      return (((now.getHours() * 60 + now.getMinutes()) * 60 + now.getSeconds()) * 1000 + now.getMilliseconds()) * 1e6;
+    },
+    // For the tests.
+    keyFromEvent,
+    parseKeyTimeline,
+    stats,
+    shot: () => shot,
+  };
+})();
