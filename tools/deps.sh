@@ -2,6 +2,7 @@
 # Installs the Debian packages a task needs, if any are missing.
 #   tools/deps.sh play   the build of the player
 #   tools/deps.sh test   the build plus everything the tests use
+#   tools/deps.sh web    the web page's build and its browser tests
 # As root it runs apt-get; otherwise it prints the exact command and stops.
 set -euo pipefail
 
@@ -15,11 +16,18 @@ test_packages=(
     libgtest-dev libbenchmark-dev
     xvfb xdotool ffmpeg
 )
+# npm comes with some builds of nodejs; Debian's own npm only when it is missing.
+web_packages=(
+    "${play_packages[@]}"
+    emscripten chromium nodejs
+)
+command -v npm >/dev/null 2>&1 || web_packages+=(npm)
 
 case "${1:-}" in
     play) wanted=("${play_packages[@]}") ;;
     test) wanted=("${test_packages[@]}") ;;
-    *) echo "usage: tools/deps.sh play|test" >&2; exit 2 ;;
+    web) wanted=("${web_packages[@]}") ;;
+    *) echo "usage: tools/deps.sh play|test|web" >&2; exit 2 ;;
 esac
 
 missing=()

@@ -175,6 +175,7 @@
   }
 
   function scheduleTone(startNs, durationNs, frequencyHz, nowNs) {
+    stats.tonesGiven.push({ startNs, durationNs, frequencyHz, nowNs });
     // A suspended context keeps no time: tones given to it would all sound at
     // once when it wakes, so they are dropped instead.
     if (!audio || audio.context.state !== 'running') return;
@@ -271,10 +272,20 @@
 
   // --- Frames --------------------------------------------------------------
 
-  const stats = { firstFrameMs: null, framesPresented: 0, lastIndex: -1, lastTimeNs: 0 };
+  const stats = { firstFrameMs: null, framesPresented: 0, lastIndex: -1, lastTimeNs: 0, palette: [], tonesGiven: [] };
   let image = null;
   let imagePointer = 0;
   let shot = null;
+  const captures = [];   // resolves of captureNext(), answered by the next frame
+
+  function copyFrame(heap, attributesPointer, palettePointer, index, timeNs) {
+    return {
+      index,
+      timeNs,
+      attributes: Array.from(heap.subarray(attributesPointer, attributesPointer + width * height)),
+      palette: Array.from(new Uint32Array(heap.buffer, palettePointer, 16)),
+    };
+  }
 
   function drawFrame(heap, rgbaPointer, attributesPointer, palettePointer, index, timeNs) {
     if (!image || imagePointer !== rgbaPointer) {
@@ -286,13 +297,13 @@
     stats.framesPresented += 1;
     stats.lastIndex = index;
     stats.lastTimeNs = timeNs;
+    stats.palette = Array.from(new Uint32Array(heap.buffer, palettePointer, 16));
     if (settings.shotNs !== null && !shot && timeNs >= settings.shotNs) {
-      shot = {
-        index,
-        timeNs,
-        attributes: Array.from(heap.subarray(attributesPointer, attributesPointer + width * height)),
-        palette: Array.from(new Uint32Array(heap.buffer, palettePointer, 16)),
-      };
+      shot = copyFrame(heap, attributesPointer, palettePointer, index, timeNs);
+    }
+    if (captures.length > 0) {
+      const frame = copyFrame(heap, attributesPointer, palettePointer, index, timeNs);
+      captures.splice(0).forEach((resolve) => resolve(frame));
     }
   }
 
@@ -318,5 +329,6 @@
     parseKeyTimeline,
     stats,
     shot: () => shot,
+    captureNext: () => new Promise((resolve) => captures.push(resolve)),
   };
 })();

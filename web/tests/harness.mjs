@@ -82,7 +82,7 @@ export async function startBrowser() {
 // test asks ('running' or 'suspended') and resume() makes it 'running' unless
 // the test holds it suspended.
 export function recordingAudio() {
-  window.dvAudioLog = { oscillators: [], contexts: 0, holdSuspended: false };
+  window.dvAudioLog = { oscillators: [], instances: [], holdSuspended: false };
   class RecordingParam {
     constructor(value) { this.value = value; }
   }
@@ -92,7 +92,7 @@ export function recordingAudio() {
   }
   class RecordingAudioContext {
     constructor() {
-      window.dvAudioLog.contexts += 1;
+      window.dvAudioLog.instances.push(this);
       this.state = window.dvAudioInitialState || 'suspended';
       this.destination = new RecordingNode();
       this.clockStartMs = performance.now();
