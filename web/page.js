@@ -28,18 +28,29 @@
     Home: 71, End: 79, PageUp: 73, PageDown: 81, Insert: 82, Delete: 83,
   };
   const controlCharacters = { Enter: 13, Escape: 27, Backspace: 8, Tab: 9 };
+  // The Lithuanian letters in code page 775, the code page of a Lithuanian PC, so
+  // that the letter keys of a Lithuanian layout reach the show as keys.
+  const lithuanianLetters = {
+    'ą': 0xD0, 'Ą': 0xB5, 'č': 0xD1, 'Č': 0xB6, 'ę': 0xD2, 'Ę': 0xB7, 'ė': 0xD3, 'Ė': 0xB8,
+    'į': 0xD4, 'Į': 0xBD, 'š': 0xD5, 'Š': 0xBE, 'ų': 0xD6, 'Ų': 0xC6, 'ū': 0xD7, 'Ū': 0xC7,
+    'ž': 0xD8, 'Ž': 0xCF,
+  };
 
   // Turns a keydown into the key the PC would have seen, or null for keys the
-  // show never gets (modifiers alone, and keys the PC had no code for).
+  // show never gets (modifiers alone, and keys the PC had no code for). Repeated
+  // keys reach the show as the PC's typematic repeat did, but Break and the halt
+  // act once per press.
   function keyFromEvent(event) {
     const ctrl = event.ctrlKey && !event.altKey;
+    const stop = (stopKind) => (event.repeat ? null : { kind: stopKind, code: 0 });
     if (event.code === 'Pause' || event.key === 'Pause' || event.key === 'Cancel') {
-      return { kind: ctrl ? kind.break : kind.halt, code: 0 };
+      return stop(ctrl ? kind.break : kind.halt);
     }
-    if (event.code === 'NumLock' && ctrl) return { kind: kind.halt, code: 0 };
-    // Keyboards without Pause and Break: Ctrl+Shift+B breaks, Ctrl+Shift+P halts.
-    if (ctrl && event.shiftKey && event.code === 'KeyB') return { kind: kind.break, code: 0 };
-    if (ctrl && event.shiftKey && event.code === 'KeyP') return { kind: kind.halt, code: 0 };
+    if (event.code === 'NumLock' && ctrl) return stop(kind.halt);
+    // Keyboards without Pause and Break (laptops, Macs): Ctrl+Shift+B breaks and
+    // Ctrl+Shift+P halts; without Shift they are the control codes 2 and 16.
+    if (ctrl && event.shiftKey && event.code === 'KeyB') return stop(kind.break);
+    if (ctrl && event.shiftKey && event.code === 'KeyP') return stop(kind.halt);
     if (event.key in scanCodes) return { kind: kind.extended, code: scanCodes[event.key] };
     if (event.key in controlCharacters) return { kind: kind.character, code: controlCharacters[event.key] };
     if (ctrl && /^Key[A-Z]$/.test(event.code)) {
@@ -49,6 +60,7 @@
     if (event.key.length === 1 && (!event.ctrlKey || event.altKey) && !event.metaKey) {
       const code = event.key.charCodeAt(0);
       if (code >= 32 && code <= 126) return { kind: kind.character, code };
+      if (event.key in lithuanianLetters) return { kind: kind.character, code: lithuanianLetters[event.key] };
     }
     return null;
   }
@@ -242,7 +254,7 @@
 
   window.addEventListener('keydown', (event) => {
     if (event.altKey && event.key === 'Enter') {
-      toggleFullscreen();
+      if (!event.repeat) toggleFullscreen();
       event.preventDefault();
       return;
     }

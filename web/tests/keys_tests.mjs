@@ -37,7 +37,12 @@ const keydowns = [
   ['Pause', { key: 'Pause', code: 'Pause' }, [halt, 0]],
   ['Ctrl+NumLock', { key: 'NumLock', code: 'NumLock', ctrlKey: true }, [halt, 0]],
   ['Ctrl+Shift+P (no Pause key)', { key: 'P', code: 'KeyP', ctrlKey: true, shiftKey: true }, [halt, 0]],
-  ['a letter outside ASCII', { key: 'ą', code: 'Digit1' }, null],
+  ['a Lithuanian letter, in code page 775', { key: 'ą', code: 'Digit1' }, [character, 0xD0]],
+  ['Š, in code page 775', { key: 'Š', code: 'KeyW', shiftKey: true }, [character, 0xBE]],
+  ['a letter with no PC key', { key: 'ß', code: 'Minus' }, null],
+  ['a held key repeats', { key: 'a', code: 'KeyA', repeat: true }, [character, 97]],
+  ['a held Ctrl+Break acts once', { key: 'Cancel', code: 'Pause', ctrlKey: true, repeat: true }, null],
+  ['a held Pause acts once', { key: 'Pause', code: 'Pause', repeat: true }, null],
   ['Ctrl+1', { key: '1', code: 'Digit1', ctrlKey: true }, null],
   ['Meta+c', { key: 'c', code: 'KeyC', metaKey: true }, null],
 ];
