@@ -1,6 +1,8 @@
-#include <cstdio>
+#include <string>
+#include <vector>
 
-int main() {
-    std::fputs("dangavilkiai: the player is not built yet\n", stderr);
-    return 1;
+#include "cli/command_line.h"
+
+int main(int argc, char** argv) {
+    return dv::runCommandLine(std::vector<std::string>(argv + 1, argv + argc));
 }

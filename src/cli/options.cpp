@@ -1,1 +1,254 @@
-// Placeholder until the command line is built.
+#include "cli/options.h"
+
+#include <charconv>
+#include <cmath>
+#include <functional>
+#include <string_view>
+
+#include "hosts/headless/key_timeline.h"
+#include "platform/costs.h"
+
+namespace dv {
+
+namespace {
+
+using Mode = Options::Mode;
+
+// Which runs an option belongs to.
+enum class For { Any, Show, Replay };
+
+struct OptionSpec {
+    std::string_view name;
+    bool takes_value;
+    For runs;
+    std::function<void(Options&, const std::string&)> apply;
+};
+
+[[noreturn]] void bad(std::string_view option, std::string_view value, std::string_view expected) {
+    throw OptionError(std::string(option) + ": '" + std::string(value) + "' is not " +
+                      std::string(expected));
+}
+
+template <class Number>
+std::optional<Number> wholeNumber(std::string_view text) {
+    Number value{};
+    const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || result.ec != std::errc{} || result.ptr != text.data() + text.size()) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+double speedOf(const std::string& text) {
+    double value = 0;
+    const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || result.ec != std::errc{} || result.ptr != text.data() + text.size() ||
+        !std::isfinite(value) || value < cost::min_speed || value > cost::max_speed) {
+        bad("--speed", text, "a number from 0.01 to 100");
+    }
+    return value;
+}
+
+std::int64_t startTimeOf(const std::string& text) {
+    // HH:MM:SS with an optional fraction of up to nine digits.
+    const auto two = [&](std::size_t at, int limit) -> std::optional<int> {
+        if (text.size() < at + 2) return std::nullopt;
+        const auto value = wholeNumber<int>(std::string_view(text).substr(at, 2));
+        if (!value || *value >= limit || text[at] < '0' || text[at] > '9') return std::nullopt;
+        return value;
+    };
+    const auto hours = two(0, 24);
+    const auto minutes = two(3, 60);
+    const auto whole_seconds = two(6, 60);
+    const bool shaped = text.size() >= 8 && text[2] == ':' && text[5] == ':' &&
+                        (text.size() == 8 || text[8] == '.');
+    const std::optional<std::int64_t> seconds_ns =
+        shaped ? parseSecondsNs(std::string_view(text).substr(6)) : std::nullopt;
+    if (!hours || !minutes || !whole_seconds || !seconds_ns) {
+        bad("--start-time", text, "a time of day HH:MM:SS or HH:MM:SS.fff");
+    }
+    return (*hours * 3600LL + *minutes * 60LL) * 1'000'000'000 + *seconds_ns;
+}
+
+Screenshot screenshotOf(const std::string& text) {
+    const std::size_t colon = text.find(':');
+    const std::optional<std::int64_t> time_ns =
+        colon == std::string::npos ? std::nullopt
+                                   : parseSecondsNs(std::string_view(text).substr(0, colon));
+    if (!time_ns || colon + 1 == text.size()) bad("--screenshot", text, "SECONDS:FILE.png");
+    return {*time_ns, text.substr(colon + 1)};
+}
+
+const std::vector<OptionSpec>& optionSpecs() {
+    static const std::vector<OptionSpec> specs = {
+        {"--headless", false, For::Show, [](Options& o, const std::string&) { o.mode = Mode::Headless; }},
+        {"--keys", true, For::Any,
+         [](Options& o, const std::string& v) {
+             try {
+                 o.keys = parseKeyTimeline(v);
+             } catch (const KeyTimelineError& error) {
+                 throw OptionError(std::string("--keys: ") + error.what());
+             }
+         }},
+        {"--speed", true, For::Any, [](Options& o, const std::string& v) { o.speed = speedOf(v); }},
+        {"--start-time", true, For::Any,
+         [](Options& o, const std::string& v) { o.start_time_of_day_ns = startTimeOf(v); }},
+        {"--seed", true, For::Any,
+         [](Options& o, const std::string& v) {
+             const auto seed = wholeNumber<std::uint32_t>(v);
+             if (!seed) bad("--seed", v, "a whole number from 0 to 4294967295");
+             o.seed = seed;
+         }},
+        {"--screenshot", true, For::Show,
+         [](Options& o, const std::string& v) { o.screenshots.push_back(screenshotOf(v)); }},
+        {"--record", true, For::Show,
+         [](Options& o, const std::string& v) {
+             if (v.empty()) bad("--record", v, "a file or a folder/");
+             o.records.push_back(v);
+         }},
+        {"--trace", true, For::Any,
+         [](Options& o, const std::string& v) {
+             if (v.empty()) bad("--trace", v, "a file");
+             o.trace_path = v;
+         }},
+        {"--quiet", false, For::Show, [](Options& o, const std::string&) { o.quiet = true; }},
+        {"--scale", true, For::Show,
+         [](Options& o, const std::string& v) {
+             const auto scale = wholeNumber<int>(v);
+             if (!scale || *scale < 1 || *scale > 16) bad("--scale", v, "a whole number from 1 to 16");
+             o.scale = *scale;
+         }},
+        {"--fullscreen", false, For::Show, [](Options& o, const std::string&) { o.fullscreen = true; }},
+        {"--mute", false, For::Show, [](Options& o, const std::string&) { o.mute = true; }},
+        {"--png", true, For::Replay,
+         [](Options& o, const std::string& v) {
+             if (v.empty()) bad("--png", v, "a file");
+             o.png_path = v;
+         }},
+        {"--wav", true, For::Replay,
+         [](Options& o, const std::string& v) {
+             if (v.empty()) bad("--wav", v, "a file");
+             o.wav_path = v;
+         }},
+    };
+    return specs;
+}
+
+}  // namespace
+
+Options parseOptions(const std::vector<std::string>& args) {
+    Options options;
+    bool replay = false;
+    bool script_given = false;
+    std::vector<const OptionSpec*> used;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (arg == "--help" || arg == "-h" || arg == "--version") {
+            Options asked;
+            asked.mode = arg == "--version" ? Mode::Version : Mode::Help;
+            return asked;
+        }
+        if (!arg.starts_with("-") || arg == "-") {
+            if (i == 0 && arg == "replay") {
+                replay = true;
+            } else if (replay && !script_given) {
+                options.script_path = arg;
+                script_given = true;
+            } else {
+                throw OptionError("unexpected argument '" + arg + "'");
+            }
+            continue;
+        }
+        const std::size_t equals = arg.find('=');
+        const std::string name = arg.substr(0, equals);
+        const OptionSpec* spec = nullptr;
+        for (const OptionSpec& candidate : optionSpecs()) {
+            if (candidate.name == name) spec = &candidate;
+        }
+        if (!spec) throw OptionError("unknown option '" + name + "'");
+        std::string value;
+        if (!spec->takes_value) {
+            if (equals != std::string::npos) throw OptionError(name + " takes no value");
+        } else if (equals != std::string::npos) {
+            value = arg.substr(equals + 1);
+        } else if (i + 1 < args.size()) {
+            value = args[++i];
+        } else {
+            throw OptionError(name + " needs a value");
+        }
+        spec->apply(options, value);
+        used.push_back(spec);
+    }
+    for (const OptionSpec* spec : used) {
+        if (replay && spec->runs == For::Show) {
+            throw OptionError(std::string(spec->name) + " does not go with replay");
+        }
+        if (!replay && spec->runs == For::Replay) {
+            throw OptionError(std::string(spec->name) + " goes only with replay");
+        }
+    }
+    if (replay) {
+        if (!script_given) throw OptionError("replay needs a SCRIPT");
+        options.mode = Mode::Replay;
+    }
+    return options;
+}
+
+std::string helpText() {
+    return std::string(R"(Usage: dangavilkiai [OPTION]...
+       dangavilkiai --headless [OPTION]...
+       dangavilkiai replay SCRIPT [--png OUT.png] [--wav FILE] [--keys SPEC] [MACHINE OPTION]...
+
+Plays the show: in a window by default, or headless on a virtual clock as fast
+as the machine allows. `replay` runs a script of platform calls (or a trace) on a
+fresh machine and saves the final frame.
+
+Runs:
+  --headless              play on the virtual clock without a window
+  --help, -h              show this help and exit
+  --version               show the version and exit
+
+The machine (any run):
+  --keys SPEC             the keys, as comma-separated SECONDS:KEY items in virtual
+                          seconds from the start; KEY is one printable character or
+                          space, enter, esc, tab, backspace, comma, colon, f1-f12,
+                          up, down, left, right, home, end, pgup, pgdn, ins, del,
+                          ctrl+a ... ctrl+z, ctrl+break, ctrl+numlock, pause.
+                          Headless without --keys: the built-in reference timeline
+                          )") + referenceKeyTimeline + R"(
+  --start-time HH:MM:SS[.fff]
+                          the time of day at which the clock starts (headless and
+                          replay: 21:00:00; in a window: the real time of day)
+  --seed N                the random seed (0-4294967295) instead of the clock's
+  --speed X               how fast the emulated machine is, 0.01 to 100 (1 = the
+                          period machine; 2 = twice as fast)
+  --trace FILE            write every platform call, one a line, to FILE
+
+Outputs (window and headless):
+  --screenshot SECONDS:FILE.png
+                          save the frame presented at that virtual time as an
+                          indexed PNG (repeatable)
+  --record FILE.wav       record the sound (repeatable, with other kinds)
+  --record DIR/           save every presented frame as DIR/000000.png, ...
+  --quiet                 print no progress line
+
+The window:
+  --scale N               enlarge the picture N times (1-16; default: what fits)
+  --fullscreen            start in full screen
+  --mute                  play without sound
+
+Replay:
+  --png OUT.png           write the final frame as an indexed PNG
+  --wav FILE              write the sound as a WAV file
+
+A headless run stops 60 virtual seconds after its key timeline is spent and no
+key is waiting (longer on machines slower than 1), since the show's loops end
+only on a key.
+
+Exit status: 0 when the show ran (also after a stop screen), 1 when an output
+failed or a replayed call faulted, 2 for a bad command line, a malformed script
+or an output that cannot be written.
+)";
+}
+
+}  // namespace dv

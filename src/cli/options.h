@@ -3,6 +3,7 @@
 // host reads its part.
 #include <cstdint>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -49,5 +50,18 @@ struct Options {
 
 // The key timeline used when --keys is not given.
 inline constexpr const char* referenceKeyTimeline = "12:space,40:space,50:space";
+
+// A bad command line; the message names the option or argument.
+class OptionError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Parses the arguments after the program's name, GNU style (`--opt value` and
+// `--opt=value`). Throws OptionError.
+Options parseOptions(const std::vector<std::string>& args);
+
+// What --help prints.
+std::string helpText();
 
 }  // namespace dv

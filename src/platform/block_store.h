@@ -4,6 +4,7 @@
 // bytes; a w x h block needs 4 + 4 * h * ceil(w / 8) of them.
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace dv {
@@ -32,6 +33,15 @@ public:
         width_ = width;
         height_ = height;
         pixels_ = std::move(pixels);
+    }
+
+    // Makes room for a width x height block, reusing the memory the store already
+    // has, and returns its pixels to fill, row-major.
+    std::uint8_t* reshape(int width, int height) {
+        width_ = width;
+        height_ = height;
+        pixels_.resize(static_cast<std::size_t>(width) * height);
+        return pixels_.data();
     }
 
 private:

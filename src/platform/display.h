@@ -23,6 +23,21 @@ struct DrawWork {
     std::int64_t run_pixels = 0;
 };
 
+// Working types of the display's algorithms.
+// A pixel offset from an ellipse's centre: dx to the right, dy upwards.
+struct PixelOffset {
+    int dx = 0;
+    int dy = 0;
+    bool operator==(const PixelOffset&) const = default;
+};
+// A stretch of row y from x1 to x2 still to be filled, reached from row y - dy.
+struct FillSpan {
+    int x1 = 0;
+    int x2 = 0;
+    int y = 0;
+    int dy = 0;
+};
+
 class Display {
 public:
     static constexpr int width = 640;
@@ -67,11 +82,21 @@ public:
     const Palette& palette() const { return palette_; }
 
 private:
+    std::uint8_t* row(int y) { return pixels_.data() + y * width; }
+    void writeText(std::string_view text, DrawWork& work);
+    void nextTextRow(DrawWork& work);
+
     std::vector<std::uint8_t> pixels_;  // width * height attributes, row-major
     Palette palette_{};
     int foreground_ = 15;
     int text_row_ = 1;     // 1-based
     int text_column_ = 1;  // 1-based
+
+    // Working storage of the ellipse, arc and flood fill algorithms, kept only so
+    // that their memory is reused from call to call; it holds nothing between calls.
+    std::vector<PixelOffset> outline_;
+    std::vector<std::int32_t> arc_pixels_;
+    std::vector<FillSpan> fill_stack_;
 };
 
 }  // namespace dv

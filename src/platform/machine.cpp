@@ -1,51 +1,364 @@
-// Placeholder machine: forwards to the display without time until it is built.
 #include "platform/machine.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "platform/numbers.h"
 
 namespace dv {
 
-Machine::Machine(Host& host, const MachineConfig& config) : host_(host), config_(config) {}
+namespace {
+constexpr std::int64_t ps_per_ns = 1000;
+constexpr std::int64_t ps_per_second = 1'000'000'000'000;
+constexpr std::uint8_t insert_scan_code = 82;
+// The longest tone the speaker takes, in clock ticks.
+constexpr float longest_tone_ticks = 65535;
+constexpr int lowest_tone_hz = 37;
+constexpr std::int64_t no_limit = std::numeric_limits<std::int64_t>::max();
+}  // namespace
 
-void Machine::setDisplayMode() { display_.setDisplayMode(); }
+Machine::Machine(Host& host, const MachineConfig& config)
+    : host_(host),
+      config_(config),
+      costs_(Costs::forSpeed(config.speed)),
+      clock_(config.start_time_of_day_ns) {}
+
+// --- Time, frames and the stop path -------------------------------------------
+
+void Machine::presentDueFrames() {
+    while (nowNs() >= frameTimeNs(next_frame_)) {
+        const Frame frame{display_.pixels(), display_.palette().data(), next_frame_ - 1,
+                          frameTimeNs(next_frame_)};
+        ++next_frame_;
+        host_.presentFrame(frame, *this);
+    }
+}
+
+void Machine::advance(std::int64_t cost_ps) {
+    now_ps_ += cost_ps;
+    presentDueFrames();
+}
+
+void Machine::charge(const DrawWork& work) {
+    advance(costs_.call_ps + work.scattered_pixels * costs_.scattered_pixel_ps +
+            work.run_pixels * costs_.run_pixel_ps);
+}
+
+void Machine::stepTowards(std::int64_t limit_ps) {
+    const std::int64_t frame_ps = frameTimeNs(next_frame_) * ps_per_ns;
+    now_ps_ = std::max(now_ps_, std::min(limit_ps, frame_ps));
+    presentDueFrames();
+}
+
+void Machine::throwIfBreak() {
+    if (!break_pending_) return;
+    break_pending_ = false;
+    throw PlatformFault(fault::breakMessage, PlatformFault::Kind::Break);
+}
+
+void Machine::beginOperation() {
+    throwIfBreak();
+    // A halt holds the machine frame by frame while the clock runs on; the key that
+    // ends it is discarded in pressKey. A host that can deliver no more keys ends it.
+    while (halted_) {
+        if (!host_.keysMayCome()) {
+            halted_ = false;
+            break;
+        }
+        stepTowards(no_limit);
+    }
+    throwIfBreak();
+}
+
+void Machine::pressKey(const KeyEvent& key) {
+    switch (key.kind) {
+        case KeyKind::Break:
+            break_pending_ = true;
+            halted_ = false;
+            return;
+        case KeyKind::Halt:
+            if (!stopping_) halted_ = true;
+            return;
+        case KeyKind::Character:
+        case KeyKind::Extended:
+            // Insert is a toggle key: it does not end a halt and reaches the buffer.
+            if (halted_ && !(key.kind == KeyKind::Extended && key.code == insert_scan_code)) {
+                halted_ = false;
+                return;
+            }
+            ++key_presses_;
+            keyboard_.push(key);
+            return;
+    }
+}
+
+void Machine::printStopLine(std::string_view text, bool newline) {
+    charge(display_.printText(text, newline));
+}
+
+void Machine::showStopScreen(const PlatformFault& stop) {
+    stopping_ = true;
+    halted_ = false;
+    break_pending_ = false;
+    keyboard_.clear();
+    if (tracing()) {
+        trace_line_ = "# stop: " + stop.message();
+        config_.trace->traceLine(trace_line_);
+    }
+    if (stop.kind() == PlatformFault::Kind::Fault && display_.textColumn() != 1) {
+        printStopLine("", true);
+    }
+    printStopLine(stop.message(), true);
+    printStopLine("Hit any key to return to system", false);
+    const std::int64_t presses = key_presses_;
+    while (key_presses_ == presses && !break_pending_ && host_.keysMayCome()) {
+        stepTowards(no_limit);
+    }
+}
+
+void Machine::presentFinalFrame() { stepTowards(no_limit); }
+
+Frame Machine::currentFrame() const {
+    return {display_.pixels(), display_.palette().data(), next_frame_ - 1, nowNs()};
+}
+
+// --- Tracing --------------------------------------------------------------------
+
+Call Machine::traced(Op op, std::initializer_list<float> numbers) const {
+    Call call;
+    call.op = op;
+    for (const float number : numbers) call.numbers[call.number_count++] = number;
+    return call;
+}
+
+void Machine::traceStore(Call& call, const BlockStore& store) {
+    call.store = store.name();
+    const auto known = traced_capacities_.find(store.name());
+    if (known == traced_capacities_.end() || known->second != store.capacityBytes()) {
+        call.capacity_bytes = store.capacityBytes();
+        traced_capacities_[store.name()] = store.capacityBytes();
+    }
+}
+
+void Machine::trace(const Call& call, std::string_view result) {
+    trace_line_.clear();
+    appendSeconds(trace_line_, nowNs());
+    trace_line_.push_back(' ');
+    appendCall(trace_line_, call);
+    if (!result.empty()) {
+        trace_line_ += " -> ";
+        trace_line_ += result;
+    }
+    config_.trace->traceLine(trace_line_);
+}
+
+// --- Display --------------------------------------------------------------------
+
+void Machine::setDisplayMode() {
+    beginOperation();
+    if (tracing()) trace(traced(Op::SetDisplayMode, {}));
+    charge(display_.setDisplayMode());
+}
+
 void Machine::setPaletteEntry(float attribute, std::int32_t value) {
+    beginOperation();
+    if (tracing()) {
+        Call call = traced(Op::SetPaletteEntry, {attribute});
+        call.palette_value = value;
+        trace(call);
+    }
     display_.setPaletteEntry(attribute, value);
+    advance(costs_.call_ps);
 }
-void Machine::resetPalette() { display_.resetPalette(); }
-void Machine::clearScreen() { display_.clearScreen(); }
-void Machine::plotPoint(float x, float y) { plotPoint(x, y, display_.foreground()); }
-void Machine::plotPoint(float x, float y, float colour) { display_.plotPoint(x, y, colour); }
+
+void Machine::resetPalette() {
+    beginOperation();
+    if (tracing()) trace(traced(Op::ResetPalette, {}));
+    display_.resetPalette();
+    advance(costs_.call_ps);
+}
+
+void Machine::clearScreen() {
+    beginOperation();
+    if (tracing()) trace(traced(Op::ClearScreen, {}));
+    charge(display_.clearScreen());
+}
+
+void Machine::plotPoint(float x, float y) {
+    beginOperation();
+    if (tracing()) trace(traced(Op::PlotPoint, {x, y}));
+    charge(display_.plotPoint(x, y, display_.foreground()));
+}
+
+void Machine::plotPoint(float x, float y, float colour) {
+    beginOperation();
+    if (tracing()) trace(traced(Op::PlotPoint, {x, y, colour}));
+    charge(display_.plotPoint(x, y, colour));
+}
+
 void Machine::drawLine(float x1, float y1, float x2, float y2) {
-    drawLine(x1, y1, x2, y2, display_.foreground());
+    beginOperation();
+    if (tracing()) trace(traced(Op::DrawLine, {x1, y1, x2, y2}));
+    charge(display_.drawLine(x1, y1, x2, y2, display_.foreground()));
 }
+
 void Machine::drawLine(float x1, float y1, float x2, float y2, float colour) {
-    display_.drawLine(x1, y1, x2, y2, colour);
+    beginOperation();
+    if (tracing()) trace(traced(Op::DrawLine, {x1, y1, x2, y2, colour}));
+    charge(display_.drawLine(x1, y1, x2, y2, colour));
 }
+
 void Machine::fillBox(float x1, float y1, float x2, float y2, float colour) {
-    display_.fillBox(x1, y1, x2, y2, colour);
+    beginOperation();
+    if (tracing()) trace(traced(Op::FillBox, {x1, y1, x2, y2, colour}));
+    charge(display_.fillBox(x1, y1, x2, y2, colour));
 }
+
 void Machine::drawEllipse(float cx, float cy, float radius, float colour, float aspect) {
-    display_.drawEllipse(cx, cy, radius, colour, aspect);
+    beginOperation();
+    if (tracing()) trace(traced(Op::DrawEllipse, {cx, cy, radius, colour, aspect}));
+    charge(display_.drawEllipse(cx, cy, radius, colour, aspect));
 }
+
 void Machine::drawArc(float cx, float cy, float radius, float colour, float start, float end,
                       float aspect) {
-    display_.drawArc(cx, cy, radius, colour, start, end, aspect);
+    beginOperation();
+    if (tracing()) trace(traced(Op::DrawArc, {cx, cy, radius, colour, start, end, aspect}));
+    charge(display_.drawArc(cx, cy, radius, colour, start, end, aspect));
 }
-void Machine::floodFill(float x, float y, float colour) { display_.floodFill(x, y, colour); }
+
+void Machine::floodFill(float x, float y, float colour) {
+    beginOperation();
+    if (tracing()) trace(traced(Op::FloodFill, {x, y, colour}));
+    charge(display_.floodFill(x, y, colour));
+}
+
 void Machine::captureBlock(float x1, float y1, float x2, float y2, BlockStore& store) {
-    display_.captureBlock(x1, y1, x2, y2, store);
+    beginOperation();
+    if (tracing()) {
+        Call call = traced(Op::CaptureBlock, {x1, y1, x2, y2});
+        traceStore(call, store);
+        trace(call);
+    }
+    charge(display_.captureBlock(x1, y1, x2, y2, store));
 }
+
 void Machine::pasteBlock(float x, float y, const BlockStore& store, PasteMode mode) {
-    display_.pasteBlock(x, y, store, mode);
+    beginOperation();
+    if (tracing()) {
+        Call call = traced(Op::PasteBlock, {x, y});
+        traceStore(call, store);
+        call.mode = mode;
+        trace(call);
+    }
+    charge(display_.pasteBlock(x, y, store, mode));
 }
-void Machine::setTextPosition(float row, float column) { display_.setTextPosition(row, column); }
-void Machine::setTextColour(float attribute) { display_.setTextColour(attribute); }
-void Machine::printText(std::string_view text, bool newline) { display_.printText(text, newline); }
-std::string Machine::readKey() { return "x"; }
-float Machine::clockSeconds() { return 0; }
-void Machine::seedRandom(float) {}
-float Machine::randomUnit() { return 0; }
-void Machine::playTone(float, float) {}
-void Machine::pauseSeconds(float) {}
-void Machine::showStopScreen(const PlatformFault&) {}
-void Machine::pressKey(const KeyEvent&) {}
+
+// --- Text -----------------------------------------------------------------------
+
+void Machine::setTextPosition(float row, float column) {
+    beginOperation();
+    if (tracing()) trace(traced(Op::SetTextPosition, {row, column}));
+    display_.setTextPosition(row, column);
+    advance(costs_.call_ps);
+}
+
+void Machine::setTextColour(float attribute) {
+    beginOperation();
+    if (tracing()) trace(traced(Op::SetTextColour, {attribute}));
+    display_.setTextColour(attribute);
+    advance(costs_.call_ps);
+}
+
+void Machine::printText(std::string_view text, bool newline) {
+    beginOperation();
+    if (tracing()) {
+        Call call = traced(Op::PrintText, {});
+        call.text = text;
+        call.newline = newline;
+        trace(call);
+    }
+    charge(display_.printText(text, newline));
+}
+
+// --- Keyboard, clock, tone and random source ---------------------------------------
+
+std::string Machine::readKey() {
+    beginOperation();
+    std::string key;
+    if (const std::optional<KeyEvent> taken = keyboard_.take()) key = keyText(*taken);
+    if (tracing()) {
+        std::string result;
+        appendText(result, key);
+        trace(traced(Op::ReadKey, {}), result);
+    }
+    advance(costs_.read_key_ps);
+    return key;
+}
+
+float Machine::clockSeconds() {
+    beginOperation();
+    const float seconds = clock_.seconds(nowNs());
+    if (tracing()) {
+        std::string result;
+        appendNumber(result, seconds);
+        trace(traced(Op::ClockSeconds, {}), result);
+    }
+    advance(costs_.clock_read_ps);
+    return seconds;
+}
+
+void Machine::seedRandom(float value) {
+    beginOperation();
+    if (tracing()) trace(traced(Op::SeedRandom, {value}));
+    random_.seed(config_.seed.value_or(RandomSource::seedOf(value)));
+    advance(costs_.call_ps);
+}
+
+float Machine::randomUnit() {
+    beginOperation();
+    const float value = random_.unit();
+    if (tracing()) {
+        std::string result;
+        appendNumber(result, value);
+        trace(traced(Op::RandomUnit, {}), result);
+    }
+    advance(costs_.random_draw_ps);
+    return value;
+}
+
+void Machine::playTone(float frequency, float duration_ticks) {
+    beginOperation();
+    if (tracing()) trace(traced(Op::PlayTone, {frequency, duration_ticks}));
+    const int frequency_hz = toWhole(frequency);
+    if (frequency_hz != 0 && frequency_hz < lowest_tone_hz) {
+        throw PlatformFault(fault::illegalFunctionCall);
+    }
+    // Negative, NaN, and longer than the speaker's counter takes.
+    if (!(duration_ticks >= 0 && duration_ticks <= longest_tone_ticks)) {
+        throw PlatformFault(fault::illegalFunctionCall);
+    }
+    const std::int64_t busy_until_ps = speaker_.busyUntilNs() * ps_per_ns;
+    while (now_ps_ < busy_until_ps) {
+        stepTowards(busy_until_ps);
+        throwIfBreak();
+    }
+    speaker_.start({nowNs(), dos_clock::ticksToNs(duration_ticks), frequency_hz});
+    advance(costs_.call_ps);
+}
+
+void Machine::pauseSeconds(float seconds) {
+    beginOperation();
+    if (tracing()) trace(traced(Op::PauseSeconds, {seconds}));
+    const std::int64_t whole_seconds = std::max<std::int64_t>(0, toWhole(seconds));
+    const std::int64_t end_ps = now_ps_ + whole_seconds * ps_per_second;
+    // Only a key pressed from now on ends the pause; one already waiting does not.
+    const std::int64_t presses = key_presses_;
+    while (now_ps_ < end_ps && key_presses_ == presses) {
+        stepTowards(end_ps);
+        throwIfBreak();
+    }
+    advance(costs_.call_ps);
+}
 
 }  // namespace dv

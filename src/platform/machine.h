@@ -9,15 +9,22 @@
 // operation; a pending halt (Ctrl+NumLock, Pause) holds the machine before the
 // next operation until another key arrives.
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 #include "platform/block_store.h"
+#include "platform/costs.h"
 #include "platform/display.h"
+#include "platform/dos_clock.h"
 #include "platform/fault.h"
 #include "platform/host.h"
 #include "platform/key_event.h"
+#include "platform/keyboard.h"
+#include "platform/random.h"
+#include "platform/script.h"
 #include "platform/speaker.h"
 
 namespace dv {
@@ -33,7 +40,7 @@ struct MachineConfig {
     double speed = 1.0;                      // 2 = a machine twice as fast
     std::int64_t start_time_of_day_ns = 0;   // where the DOS clock stands when the run begins
     std::optional<std::uint32_t> seed;       // replaces the seed the show takes from the clock
-    TraceSink* trace = nullptr;
+    TraceSink* trace = nullptr;              // receives one line per platform call when set
 };
 
 class Machine {
@@ -77,16 +84,54 @@ public:
 
     // For hosts and tools.
     void pressKey(const KeyEvent& key);   // at the current virtual time
-    std::int64_t nowNs() const { return now_ns_; }
+    std::int64_t nowNs() const { return now_ps_ / 1000; }
     const Display& display() const { return display_; }
     const Speaker& speaker() const { return speaker_; }
+    std::size_t keysWaiting() const { return keyboard_.size(); }
+    // The picture as it stands now (not necessarily a presented frame).
+    Frame currentFrame() const;
+    // At the end of a run: moves time on to the next frame's time and presents the
+    // final picture, so that recordings and screenshots see how the run left it.
+    void presentFinalFrame();
+
+    // When frame number k (k = 1, 2, ...) is presented: the first nanosecond at or
+    // after k / 60 s.
+    static std::int64_t frameTimeNs(std::int64_t k) { return (k * 1'000'000'000 + 59) / 60; }
 
 private:
+    // Before every operation: a pending Ctrl+Break throws, a halt holds.
+    void beginOperation();
+    void throwIfBreak();
+    // Moves virtual time forward, presenting every frame whose time is crossed.
+    void advance(std::int64_t cost_ps);
+    void charge(const DrawWork& work);
+    // Advances to the next frame's time and presents it, or to `limit_ps` if that
+    // comes first. Waits are made of these steps.
+    void stepTowards(std::int64_t limit_ps);
+    void presentDueFrames();
+    bool tracing() const { return config_.trace != nullptr; }
+    void trace(const Call& call, std::string_view result = {});
+    Call traced(Op op, std::initializer_list<float> numbers) const;
+    // A store's name and, the first time or when it changed, its capacity.
+    void traceStore(Call& call, const BlockStore& store);
+    void printStopLine(std::string_view text, bool newline);
+
     Host& host_;
     MachineConfig config_;
+    Costs costs_;
     Display display_;
     Speaker speaker_;
-    std::int64_t now_ns_ = 0;
+    Keyboard keyboard_;
+    DosClock clock_;
+    RandomSource random_;
+    std::int64_t now_ps_ = 0;
+    std::int64_t next_frame_ = 1;            // the number of the next frame to present
+    std::int64_t key_presses_ = 0;           // ordinary and extended keys delivered so far
+    bool break_pending_ = false;
+    bool halted_ = false;
+    bool stopping_ = false;                  // the stop screen is up: no more halts
+    std::unordered_map<std::string, std::int32_t> traced_capacities_;
+    std::string trace_line_;
 };
 
 }  // namespace dv

@@ -6,6 +6,7 @@
 // argument. `Extended` is that intermediate type; write `ext(a) * b` so that the
 // whole expression is evaluated extended. Decimal constants are singles first
 // (`ext(0.9f)` is 0.899999976, not 0.9).
+#include <cmath>
 #include <cstdint>
 
 namespace dv {
@@ -19,10 +20,22 @@ using Extended = long double;
 
 constexpr Extended ext(float value) { return value; }
 
+[[noreturn]] void overflowFault();  // throws PlatformFault("Overflow")
+
 // Converts to a whole number as the show's runtime does: nearest integer, ties to
 // the even neighbour (2.5 -> 2, 3.5 -> 4). Outside the signed 16-bit range, and for
 // NaN, it stops the show with "Overflow".
-std::int16_t toWhole(Extended value);
+//
+// Inline because every drawing call converts several arguments: out of line the
+// 80-bit argument alone costs ~9 ns to pass. rint rounds in the default mode, ties
+// to even, without saving the floating-point environment as nearbyint does; the
+// whole number then goes through double, whose conversion to int needs no x87
+// control-word switch.
+inline std::int16_t toWhole(Extended value) {
+    // Ties go to even, so -32768.5 still converts (to -32768) and 32767.5 does not.
+    if (!(value >= Extended(-32768.5) && value < Extended(32767.5))) overflowFault();
+    return static_cast<std::int16_t>(static_cast<double>(std::rint(value)));
+}
 
 // Largest whole number not above the value ("floor" in the show's formulas), as an
 // extended value so that it can take part in an expression.

@@ -25,6 +25,7 @@ public:
 
     void presentFrame(const Frame& frame, Machine& machine) override {
         ++frames_presented;
+        frame_times_ns.push_back(frame.time_ns);
         while (next_ < keys_.size() &&
                static_cast<std::int64_t>(keys_[next_].first * 1e9) <= frame.time_ns) {
             machine.pressKey(keys_[next_].second);
@@ -34,11 +35,18 @@ public:
     bool keysMayCome() const override { return next_ < keys_.size(); }
 
     std::int64_t frames_presented = 0;
+    std::vector<std::int64_t> frame_times_ns;
 
 private:
     std::vector<std::pair<double, KeyEvent>> keys_;
     std::size_t next_ = 0;
 };
+
+// The call names of trace lines: "0.25 readKey -> \"\"" gives "readKey".
+inline std::string operationOf(const std::string& line) {
+    const std::size_t start = line.find(' ') + 1;
+    return line.substr(start, line.find(' ', start) - start);
+}
 
 class CollectingTrace : public TraceSink {
 public:

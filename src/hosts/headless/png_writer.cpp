@@ -1,12 +1,79 @@
-// Placeholder until the PNG writer is built.
 #include "hosts/headless/png_writer.h"
+
+#include <png.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <vector>
 
 #include "hosts/headless/recorder.h"
 
 namespace dv {
 
-void writeIndexedPng(const std::string& path, const Frame&) {
-    throw RecordError(path + ": PNG writing is not built yet");
+namespace {
+
+constexpr int frame_width = 640;
+constexpr int frame_height = 480;
+
+// A VGA channel of 0-63 on the 0-255 scale, rounded: 63 -> 255, 32 -> 130.
+png_byte spreadChannel(std::uint32_t value) {
+    return static_cast<png_byte>((value * 255 + 31) / 63);
+}
+
+struct FileCloser {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+
+}  // namespace
+
+void writeIndexedPng(const std::string& path, const Frame& frame) {
+    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "wb"));
+    if (!file) throw RecordError(path + ": " + std::strerror(errno));
+
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (!info) {
+        png_destroy_write_struct(&png, nullptr);
+        throw RecordError(path + ": out of memory for the PNG writer");
+    }
+    // Rows of 4-bit indices: two pixels a byte, the left one in the high nibble.
+    std::vector<png_byte> rows(static_cast<std::size_t>(frame_width / 2) * frame_height);
+    for (int y = 0; y < frame_height; ++y) {
+        const std::uint8_t* in = frame.attributes + static_cast<std::size_t>(y) * frame_width;
+        png_byte* out = rows.data() + static_cast<std::size_t>(y) * (frame_width / 2);
+        for (int x = 0; x < frame_width; x += 2) {
+            out[x / 2] = static_cast<png_byte>(((in[x] & 15) << 4) | (in[x + 1] & 15));
+        }
+    }
+    png_color palette[16];
+    for (int i = 0; i < 16; ++i) {
+        const std::uint32_t value = frame.palette[i];
+        palette[i].red = spreadChannel(value & 0xff);
+        palette[i].green = spreadChannel((value >> 8) & 0xff);
+        palette[i].blue = spreadChannel((value >> 16) & 0xff);
+    }
+
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        throw RecordError(path + ": the PNG could not be written");
+    }
+    png_init_io(png, file.get());
+    png_set_IHDR(png, info, frame_width, frame_height, 4, PNG_COLOR_TYPE_PALETTE,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_PLTE(png, info, palette, 16);
+    png_write_info(png, info);
+    for (int y = 0; y < frame_height; ++y) {
+        png_write_row(png, rows.data() + static_cast<std::size_t>(y) * (frame_width / 2));
+    }
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+
+    std::FILE* raw = file.release();
+    if (std::ferror(raw) != 0 || std::fclose(raw) != 0) {
+        throw RecordError(path + ": the PNG could not be written");
+    }
 }
 
 }  // namespace dv

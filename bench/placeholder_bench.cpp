@@ -1,2 +1,0 @@
-// Placeholder until the first benchmarks land.
-#include <benchmark/benchmark.h>

@@ -1,0 +1,100 @@
+#include "cli/replay_command.h"
+
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <vector>
+
+#include "hosts/headless/headless_host.h"
+#include "hosts/headless/png_writer.h"
+#include "hosts/headless/trace_file.h"
+#include "hosts/headless/wav_writer.h"
+#include "platform/script.h"
+#include "platform/script_runner.h"
+#include "platform/speaker.h"
+
+namespace dv {
+
+namespace {
+
+struct ScriptLine {
+    int number = 0;
+    Call call;
+};
+
+void reportLine(int number, const char* message) {
+    std::fprintf(stderr, "line %d: %s\n", number, message);
+}
+
+// All the sound up to the end of the run or of the last tone, whichever is later.
+std::vector<std::int16_t> wholeSound(const Machine& machine) {
+    const std::int64_t end_ns = std::max(machine.nowNs(), machine.speaker().busyUntilNs());
+    const auto samples = static_cast<std::size_t>(
+        (static_cast<__int128>(end_ns) * Synthesiser::sample_rate_hz + 999'999'999) /
+        1'000'000'000);
+    std::vector<std::int16_t> sound(samples);
+    Synthesiser(machine.speaker()).render(0, sound);
+    return sound;
+}
+
+}  // namespace
+
+int runReplay(const Options& options) {
+    std::ifstream in(options.script_path);
+    if (!in) {
+        std::fprintf(stderr, "dangavilkiai: %s: cannot be read\n", options.script_path.c_str());
+        return 2;
+    }
+    // The whole script is read first, so that a malformed line stops it before anything runs.
+    std::vector<ScriptLine> script;
+    ScriptParser parser;
+    std::string text;
+    for (int number = 1; std::getline(in, text); ++number) {
+        try {
+            if (std::optional<Call> call = parser.parseLine(text)) {
+                script.push_back({number, std::move(*call)});
+            }
+        } catch (const ScriptError& error) {
+            reportLine(number, error.what());
+            return 2;
+        }
+    }
+
+    std::unique_ptr<TraceFile> trace;
+    try {
+        if (options.png_path) checkWritable(*options.png_path);
+        if (options.wav_path) checkWritable(*options.wav_path);
+        if (options.trace_path) trace = std::make_unique<TraceFile>(*options.trace_path);
+    } catch (const RecordError& error) {
+        std::fprintf(stderr, "dangavilkiai: %s\n", error.what());
+        return 2;
+    }
+
+    HeadlessHost host(options.keys.value_or(std::vector<TimedKey>{}), std::nullopt);
+    Machine machine(host, machineConfigFor(options, default_headless_start_ns, trace.get()));
+    ScriptRunner runner(machine);
+    for (const ScriptLine& line : script) {
+        try {
+            runner.run(line.call);
+        } catch (const PlatformFault& fault) {
+            reportLine(line.number, fault.what());
+            return 1;
+        }
+    }
+
+    try {
+        if (options.png_path) writeIndexedPng(*options.png_path, machine.currentFrame());
+        if (options.wav_path) {
+            WavWriter wav(*options.wav_path);
+            wav.write(wholeSound(machine));
+            wav.finish();
+        }
+        if (trace) trace->close();
+    } catch (const RecordError& error) {
+        std::fprintf(stderr, "dangavilkiai: %s\n", error.what());
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace dv

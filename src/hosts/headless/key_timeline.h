@@ -1,0 +1,31 @@
+#pragma once
+// Key timelines as the command line gives them: comma-separated SECONDS:KEY items,
+// KEY one printable character or a name (space, enter, f1, up, ctrl+c, ctrl+break,
+// pause, ...). Shared by the command line and the hosts.
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string_view>
+#include <vector>
+
+#include "cli/options.h"
+
+namespace dv {
+
+class KeyTimelineError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The timeline in time order (keys given at the same time keep their order).
+// Throws KeyTimelineError naming the item that is wrong.
+std::vector<TimedKey> parseKeyTimeline(std::string_view spec);
+
+// The key a KEY of a timeline names, or nullopt.
+std::optional<KeyEvent> parseKeyName(std::string_view name);
+
+// Non-negative decimal seconds ("12", "0.5", "40.25") as exact nanoseconds; at
+// most nine decimals.
+std::optional<std::int64_t> parseSecondsNs(std::string_view text);
+
+}  // namespace dv

@@ -1,0 +1,27 @@
+#pragma once
+// A trace written to a file, one line per platform call.
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/machine.h"
+
+namespace dv {
+
+class TraceFile : public TraceSink {
+public:
+    explicit TraceFile(const std::string& path);  // throws RecordError naming the path
+    void traceLine(std::string_view line) override;
+    // Flushes and closes; throws RecordError if anything could not be written.
+    void close();
+
+private:
+    struct Closer {
+        void operator()(std::FILE* file) const { std::fclose(file); }
+    };
+    std::string path_;
+    std::unique_ptr<std::FILE, Closer> file_;
+};
+
+}  // namespace dv

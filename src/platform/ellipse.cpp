@@ -1,0 +1,218 @@
+// Ellipses and arcs: the midpoint circle of the integer radius, squeezed along one
+// axis by the aspect.
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <ranges>
+
+#include "platform/display.h"
+#include "platform/display_arguments.h"
+
+namespace dv {
+
+namespace {
+
+constexpr double two_pi = 2 * std::numbers::pi;
+// The largest angle an arc accepts: 2 pi as a single, a hair above 2 pi.
+constexpr float largest_angle = 6.2831855f;
+
+// How an aspect turns the circle into an ellipse: the offsets along one axis are
+// multiplied by q256 / 256 and rounded; the other axis keeps the radius.
+struct Squeeze {
+    int q256 = 256;
+    bool vertical = true;  // aspect <= 1 squeezes the height, above 1 the width
+};
+
+Squeeze squeezeFor(float aspect) {
+    if (std::isnan(aspect)) illegalFunctionCall();
+    // A negative aspect draws the ellipse of its magnitude: half-axes are lengths.
+    const double magnitude = std::fabs(static_cast<double>(aspect));
+    const double ratio = magnitude <= 1 ? magnitude : 1 / magnitude;
+    return {.q256 = static_cast<int>(std::rint(ratio * 256)), .vertical = magnitude <= 1};
+}
+
+// Rounds a non-negative offset times q256 / 256 to the nearest pixel, halves up.
+int squeezed(int offset, int q256) { return (offset * q256 + 128) >> 8; }
+
+// The squeeze of an offset of either sign: the ellipse stays mirror-symmetric.
+int squeezedSigned(int offset, int q256) {
+    return offset < 0 ? -squeezed(-offset, q256) : squeezed(offset, q256);
+}
+
+PixelOffset squeeze(PixelOffset o, Squeeze s) {
+    if (s.vertical) return {.dx = o.dx, .dy = squeezedSigned(o.dy, s.q256)};
+    return {.dx = squeezedSigned(o.dx, s.q256), .dy = o.dy};
+}
+
+// The quarter of the circle of radius r above and right of the centre, by the
+// midpoint algorithm: from (r, 0) counter-clockwise to (0, r), each point once.
+// The algorithm walks the octant from (0, r) to the diagonal; the quarter is
+// that octant mirrored in the diagonal, then the octant itself backwards.
+void circleQuadrant(int r, std::vector<PixelOffset>& quadrant) {
+    quadrant.clear();
+    int x = 0;
+    int y = r;
+    int decision = 1 - r;
+    while (x <= y) {
+        quadrant.push_back({.dx = y, .dy = x});
+        if (decision < 0) {
+            decision += 2 * x + 3;
+        } else {
+            decision += 2 * (x - y) + 5;
+            --y;
+        }
+        ++x;
+    }
+    const auto octant = static_cast<int>(quadrant.size());
+    for (int i = octant - 1; i >= 0; --i) {
+        const PixelOffset o = quadrant[i];
+        if (o.dx != o.dy) quadrant.push_back({.dx = o.dy, .dy = o.dx});
+    }
+}
+
+// Squeezes a quarter in place. Along a quarter the offsets change monotonically,
+// so the points that fall onto one pixel are neighbours and only one is kept.
+void squeezeQuadrant(std::vector<PixelOffset>& quadrant, Squeeze s) {
+    std::size_t kept = 0;
+    for (const PixelOffset o : quadrant) {
+        const PixelOffset p = squeeze(o, s);
+        if (kept == 0 || p != quadrant[kept - 1]) quadrant[kept++] = p;
+    }
+    quadrant.resize(kept);
+}
+
+// Writes a quarter and its three mirror images, each pixel once: points on an
+// axis are their own mirror image there.
+template <bool Clip>
+std::int64_t writeQuadrants(std::uint8_t* pixels, int cx, int cy,
+                            const std::vector<PixelOffset>& quadrant, std::uint8_t colour) {
+    std::int64_t written = 0;
+    auto plot = [&](int x, int y) {
+        if constexpr (Clip) {
+            if (!onScreen(x, y)) return;
+        }
+        pixels[y * Display::width + x] = colour;
+        ++written;
+    };
+    for (const PixelOffset o : quadrant) {
+        plot(cx + o.dx, cy - o.dy);
+        if (o.dx != 0) plot(cx - o.dx, cy - o.dy);
+        if (o.dy != 0) {
+            plot(cx + o.dx, cy + o.dy);
+            if (o.dx != 0) plot(cx - o.dx, cy + o.dy);
+        }
+    }
+    return written;
+}
+
+// The whole circle as one counter-clockwise sequence starting at angle 0, read
+// from its first quarter (which has `per_quarter` + 1 points, both axis ends).
+PixelOffset circlePoint(const std::vector<PixelOffset>& quadrant, int per_quarter,
+                            int index) {
+    const int quarter = index / per_quarter;
+    const int k = index % per_quarter;
+    const PixelOffset forward = quadrant[k];
+    const PixelOffset backward = quadrant[per_quarter - k];
+    switch (quarter) {
+        case 0: return forward;
+        case 1: return {.dx = -backward.dx, .dy = backward.dy};
+        case 2: return {.dx = -forward.dx, .dy = -forward.dy};
+        default: return {.dx = backward.dx, .dy = -backward.dy};
+    }
+}
+
+double angleOf(PixelOffset o) {
+    const double angle = std::atan2(static_cast<double>(o.dy), static_cast<double>(o.dx));
+    return angle < 0 ? angle + two_pi : angle;
+}
+
+// The index of the circle point whose angle is nearest `angle` (0 <= angle < 2 pi).
+int nearestPoint(const std::vector<PixelOffset>& quadrant, int per_quarter, double angle) {
+    const int count = 4 * per_quarter;
+    const auto indices = std::views::iota(0, count);
+    const int after = *std::ranges::partition_point(indices, [&](int i) {
+        return angleOf(circlePoint(quadrant, per_quarter, i)) < angle;
+    });
+    const int before = after - 1;  // after > 0: point 0 lies at angle 0
+    const double after_angle =
+        after == count ? two_pi : angleOf(circlePoint(quadrant, per_quarter, after));
+    const double before_angle = angleOf(circlePoint(quadrant, per_quarter, before));
+    if (after_angle - angle < angle - before_angle) return after % count;
+    return before;
+}
+
+double arcAngle(float angle) {
+    if (std::isnan(angle) || std::fabs(angle) > largest_angle) illegalFunctionCall();
+    // A negative angle is taken by its magnitude.
+    return std::fabs(static_cast<double>(angle));
+}
+
+}  // namespace
+
+DrawWork Display::drawEllipse(float cx, float cy, float radius, float colour, float aspect) {
+    const int x = wholeArgument(cx);
+    const int y = wholeArgument(cy);
+    const int r = wholeArgument(radius);
+    const auto attribute = static_cast<std::uint8_t>(attributeArgument(colour));
+    if (r < 0) illegalFunctionCall();
+    const Squeeze s = squeezeFor(aspect);
+    const PixelOffset half = squeeze({.dx = r, .dy = r}, s);
+    if (x + half.dx < 0 || x - half.dx >= width || y + half.dy < 0 || y - half.dy >= height) {
+        return {};
+    }
+    circleQuadrant(r, outline_);
+    squeezeQuadrant(outline_, s);
+    const bool inside =
+        x - half.dx >= 0 && x + half.dx < width && y - half.dy >= 0 && y + half.dy < height;
+    const std::int64_t written =
+        inside ? writeQuadrants<false>(pixels_.data(), x, y, outline_, attribute)
+               : writeQuadrants<true>(pixels_.data(), x, y, outline_, attribute);
+    return {.scattered_pixels = written, .run_pixels = 0};
+}
+
+DrawWork Display::drawArc(float cx, float cy, float radius, float colour, float start, float end,
+                          float aspect) {
+    const int x = wholeArgument(cx);
+    const int y = wholeArgument(cy);
+    const int r = wholeArgument(radius);
+    const auto attribute = static_cast<std::uint8_t>(attributeArgument(colour));
+    const double from = arcAngle(start);
+    const double to = arcAngle(end);
+    if (r < 0) illegalFunctionCall();
+    const Squeeze s = squeezeFor(aspect);
+    const PixelOffset half = squeeze({.dx = r, .dy = r}, s);
+    if (x + half.dx < 0 || x - half.dx >= width || y + half.dy < 0 || y - half.dy >= height) {
+        return {};
+    }
+    if (r == 0) {
+        row(y)[x] = attribute;
+        return {.scattered_pixels = 1, .run_pixels = 0};
+    }
+    // The arc runs counter-clockwise from the circle point nearest the start angle
+    // to the one nearest the end angle; when both are the same point, a sweep of
+    // more than half a turn means the whole circle.
+    double sweep = to - from;
+    if (sweep < 0) sweep += two_pi;
+    circleQuadrant(r, outline_);
+    const int per_quarter = static_cast<int>(outline_.size()) - 1;
+    const int count = 4 * per_quarter;
+    const int first = nearestPoint(outline_, per_quarter, std::fmod(from, two_pi));
+    const int last = nearestPoint(outline_, per_quarter, std::fmod(to, two_pi));
+    const int length = first == last && sweep > std::numbers::pi
+                           ? count
+                           : (last - first + count) % count + 1;
+    // Points of the upper and lower half can squeeze onto the same pixel without
+    // being neighbours in the sequence, so the pixels are sorted to keep each once.
+    arc_pixels_.clear();
+    for (int k = 0; k < length; ++k) {
+        const PixelOffset o = squeeze(circlePoint(outline_, per_quarter, (first + k) % count), s);
+        if (onScreen(x + o.dx, y - o.dy)) arc_pixels_.push_back((y - o.dy) * width + x + o.dx);
+    }
+    std::ranges::sort(arc_pixels_);
+    const auto repeated = std::ranges::unique(arc_pixels_);
+    arc_pixels_.erase(repeated.begin(), repeated.end());
+    for (const std::int32_t pixel : arc_pixels_) pixels_[pixel] = attribute;
+    return {.scattered_pixels = static_cast<std::int64_t>(arc_pixels_.size()), .run_pixels = 0};
+}
+
+}  // namespace dv

@@ -1,0 +1,26 @@
+#include "platform/keyboard.h"
+
+namespace dv {
+
+bool Keyboard::push(const KeyEvent& key) {
+    if (count_ == capacity) return false;
+    keys_[(head_ + count_) % capacity] = key;
+    ++count_;
+    return true;
+}
+
+std::optional<KeyEvent> Keyboard::take() {
+    if (count_ == 0) return std::nullopt;
+    const KeyEvent key = keys_[head_];
+    head_ = (head_ + 1) % capacity;
+    --count_;
+    return key;
+}
+
+std::string keyText(const KeyEvent& key) {
+    const char code = static_cast<char>(key.code);
+    if (key.kind == KeyKind::Extended) return std::string{'\0', code};
+    return std::string(1, code);
+}
+
+}  // namespace dv

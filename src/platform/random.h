@@ -1,0 +1,22 @@
+#pragma once
+// The show's random source: a SplitMix64 generator (a 64-bit counter stepped by the
+// golden-ratio constant and passed through a bit mixer) whose top 24 bits give a
+// single in [0, 1) in steps of 2^-24. seedRandom's value seeds it through its bit
+// pattern, so that every distinct single gives its own sequence.
+#include <cstdint>
+
+namespace dv {
+
+class RandomSource {
+public:
+    void seed(std::uint32_t seed) { state_ = seed; }
+    float unit();
+
+    // The seed that seedRandom(value) uses.
+    static std::uint32_t seedOf(float value);
+
+private:
+    std::uint64_t state_ = 0;
+};
+
+}  // namespace dv

@@ -1,0 +1,268 @@
+// The command line: options, key timelines, and the player's exit statuses and
+// outputs run end to end.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <thread>
+
+#include "cli/options.h"
+#include "hosts/headless/key_timeline.h"
+#include "support/png_reader.h"
+
+namespace dv {
+namespace {
+
+namespace fs = std::filesystem;
+
+Options parse(std::vector<std::string> args) { return parseOptions(args); }
+
+TEST(Options, ReadsValuesInBothGnuForms) {
+    const Options a = parse({"--headless", "--speed=2.5", "--seed", "42", "--start-time",
+                             "23:59:59.25", "--screenshot", "12.5:shot.png", "--screenshot=1:b.png",
+                             "--record", "out/", "--trace=t.txt", "--quiet"});
+    EXPECT_EQ(a.mode, Options::Mode::Headless);
+    EXPECT_EQ(a.speed, 2.5);
+    EXPECT_EQ(a.seed, 42u);
+    EXPECT_EQ(a.start_time_of_day_ns, 86'399'250'000'000);
+    ASSERT_EQ(a.screenshots.size(), 2u);
+    EXPECT_EQ(a.screenshots[0].time_ns, 12'500'000'000);
+    EXPECT_EQ(a.screenshots[0].path, "shot.png");
+    EXPECT_EQ(a.records, std::vector<std::string>{"out/"});
+    EXPECT_EQ(a.trace_path, "t.txt");
+    EXPECT_TRUE(a.quiet);
+    EXPECT_FALSE(a.keys);  // the built-in timeline
+
+    const Options r = parse({"replay", "s.txt", "--png", "o.png", "--wav=o.wav", "--keys", ""});
+    EXPECT_EQ(r.mode, Options::Mode::Replay);
+    EXPECT_EQ(r.script_path, "s.txt");
+    EXPECT_EQ(r.png_path, "o.png");
+    EXPECT_EQ(r.wav_path, "o.wav");
+    ASSERT_TRUE(r.keys);
+    EXPECT_TRUE(r.keys->empty());
+
+    EXPECT_EQ(parse({}).mode, Options::Mode::Window);
+    EXPECT_EQ(parse({"--scale", "3", "--speed", "9", "--help"}).mode, Options::Mode::Help);
+}
+
+TEST(Options, ABadOneNamesItself) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* names;
+    };
+    const Case cases[] = {
+        {{"--bogus"}, "--bogus"},
+        {{"--speed", "0"}, "--speed"},
+        {{"--speed=fast"}, "--speed"},
+        {{"--speed"}, "--speed needs a value"},
+        {{"--start-time", "24:00:00"}, "--start-time"},
+        {{"--start-time", "9:00:00"}, "--start-time"},
+        {{"--start-time", "21:00:00."}, "--start-time"},
+        {{"--seed", "-1"}, "--seed"},
+        {{"--seed", "4294967296"}, "--seed"},
+        {{"--scale", "0"}, "--scale"},
+        {{"--quiet=yes"}, "--quiet takes no value"},
+        {{"--screenshot", "soon.png"}, "--screenshot"},
+        {{"--screenshot", "1:"}, "--screenshot"},
+        {{"--keys", "12:space,40"}, "'40' is not SECONDS:KEY"},
+        {{"--keys", "x:space"}, "'x' is not a number of seconds"},
+        {{"--keys", "-1:a"}, "--keys"},
+        {{"--keys", "1:shift"}, "'shift' is not a key"},
+        {{"--keys", "1:a,,2:b"}, "--keys"},
+        {{"--png", "a.png"}, "--png goes only with replay"},
+        {{"replay", "s", "--record", "a.wav"}, "--record does not go with replay"},
+        {{"replay"}, "replay needs a SCRIPT"},
+        {{"replay", "s", "t"}, "unexpected argument 't'"},
+        {{"play"}, "unexpected argument 'play'"},
+    };
+    for (const Case& c : cases) {
+        try {
+            parse(c.args);
+            ADD_FAILURE() << "accepted: " << c.args[0];
+        } catch (const OptionError& error) {
+            EXPECT_NE(std::string(error.what()).find(c.names), std::string::npos)
+                << c.args[0] << " -> " << error.what();
+        }
+    }
+}
+
+TEST(KeyTimeline, NamesEveryKeyTheShowCanGet) {
+    struct Case {
+        const char* name;
+        KeyEvent key;
+    };
+    const auto ch = [](int code) { return KeyEvent{KeyKind::Character, static_cast<std::uint8_t>(code)}; };
+    const auto ex = [](int code) { return KeyEvent{KeyKind::Extended, static_cast<std::uint8_t>(code)}; };
+    const Case cases[] = {
+        {"?", ch('?')},          {"A", ch('A')},         {":", ch(':')},
+        {"space", ch(' ')},      {"enter", ch(13)},      {"esc", ch(27)},
+        {"tab", ch(9)},          {"backspace", ch(8)},   {"comma", ch(',')},
+        {"colon", ch(':')},      {"f1", ex(59)},         {"F10", ex(68)},
+        {"f11", ex(133)},        {"f12", ex(134)},       {"up", ex(72)},
+        {"down", ex(80)},        {"left", ex(75)},       {"right", ex(77)},
+        {"home", ex(71)},        {"end", ex(79)},        {"pgup", ex(73)},
+        {"pgdn", ex(81)},        {"ins", ex(82)},        {"del", ex(83)},
+        {"ctrl+A", ch(1)},       {"ctrl+z", ch(26)},     {"ctrl+break", {KeyKind::Break, 0}},
+        {"ctrl+numlock", {KeyKind::Halt, 0}},            {"pause", {KeyKind::Halt, 0}},
+    };
+    for (const Case& c : cases) {
+        const std::optional<KeyEvent> key = parseKeyName(c.name);
+        ASSERT_TRUE(key) << c.name;
+        EXPECT_EQ(key->kind, c.key.kind) << c.name;
+        EXPECT_EQ(key->code, c.key.code) << c.name;
+    }
+}
+
+TEST(KeyTimeline, KeepsExactTimesInOrder) {
+    const std::vector<TimedKey> keys = parseKeyTimeline("40:b,12.000000001:a,40:c");
+    ASSERT_EQ(keys.size(), 3u);
+    EXPECT_EQ(keys[0].time_ns, 12'000'000'001);
+    EXPECT_EQ(keys[1].key.code, 'b');  // the same time keeps the given order
+    EXPECT_EQ(keys[2].key.code, 'c');
+}
+
+// --- The player, end to end -------------------------------------------------------
+
+struct Result {
+    int status = -1;
+    std::string err;
+    std::string out;
+};
+
+class Player : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::path(DV_BINARY_DIR) / "cli_tests" /
+               ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+    }
+
+    std::string path(const std::string& name) const { return (dir_ / name).string(); }
+
+    Result run(const std::string& args) const {
+        const std::string command = std::string(DV_PLAYER) + " " + args + " >" + path("out.txt") +
+                                    " 2>" + path("err.txt");
+        const int raw = std::system(command.c_str());
+        return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, read(path("err.txt")), read(path("out.txt"))};
+    }
+
+    static std::string read(const std::string& file) {
+        std::ifstream in(file, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+
+    void write(const std::string& name, const std::string& text) const {
+        std::ofstream(path(name)) << text;
+    }
+
+    fs::path dir_;
+};
+
+TEST_F(Player, HelpListsEveryOptionAndTheReferenceTimeline) {
+    const Result result = run("--help");
+    EXPECT_EQ(result.status, 0);
+    for (const char* option : {"--headless", "--keys", "--start-time", "--seed", "--speed",
+                               "--screenshot", "--record", "--trace", "--quiet", "--scale",
+                               "--fullscreen", "--mute", "--png", "--wav", "--version",
+                               "12:space,40:space,50:space"}) {
+        EXPECT_NE(result.out.find(option), std::string::npos) << option;
+    }
+}
+
+TEST_F(Player, BadOptionsAndUnwritableOutputsExitTwoBeforeTheShow) {
+    for (const std::string& args :
+         {std::string("--speed nope"), std::string("--headless --keys 1:nokey"),
+          "--headless --screenshot 1:" + path("missing/x.png"),
+          "--headless --record " + path("x.unknown"), "--headless --trace " + path("no/t.txt")}) {
+        const Result result = run(args);
+        EXPECT_EQ(result.status, 2) << args;
+        EXPECT_FALSE(result.err.empty()) << args;
+    }
+}
+
+TEST_F(Player, ReplayWritesTheFinalFrameAsAnIndexedPng) {
+    write("ok.txt", "setDisplayMode\nsetPaletteEntry 1 4141608 # light blue\n"
+                    "fillBox 0 0 639 479 1\nplayTone 440 1\n");
+    const Result result = run("replay " + path("ok.txt") + " --png " + path("ok.png") + " --wav " +
+                              path("ok.wav"));
+    ASSERT_EQ(result.status, 0) << result.err;
+    const std::optional<test::IndexedImage> image = test::readIndexedPng(path("ok.png"));
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->width, 640);
+    EXPECT_EQ(image->height, 480);
+    ASSERT_EQ(image->palette.size(), 16u);
+    // Red 40, green 50, blue 63 spread from 6 to 8 bits.
+    EXPECT_EQ(image->palette[1], (std::array<std::uint8_t, 3>{162, 202, 255}));
+    EXPECT_GT(fs::file_size(path("ok.wav")), 44u);
+}
+
+TEST_F(Player, ReplayReportsTheLineOfAFaultOrAMalformedLine) {
+    write("fault.txt", "setDisplayMode\n\nplayTone 20 1\n");
+    const Result fault = run("replay " + path("fault.txt") + " --png " + path("fault.png"));
+    EXPECT_EQ(fault.status, 1);
+    EXPECT_EQ(fault.err, "line 3: Illegal function call\n");
+    EXPECT_FALSE(fs::exists(path("fault.png")));
+
+    write("bad.txt", "setDisplayMode\n# fine\nplotPoint 1\n");
+    const Result bad = run("replay " + path("bad.txt"));
+    EXPECT_EQ(bad.status, 2);
+    EXPECT_EQ(bad.err, "line 3: plotPoint needs its y\n");
+}
+
+TEST_F(Player, TheSameSettingsGiveTheSameBytes) {
+    write("tones.txt", "setDisplayMode\nfillBox 5 5 100 100 4\nplayTone 4000 0.3\nplayTone 50 3\n"
+                       "pauseSeconds 1\nprintText \"x\" 1\n");
+    std::string first[2];
+    for (int i = 0; i < 2; ++i) {
+        const std::string n = std::to_string(i);
+        const Result replay = run("replay " + path("tones.txt") + " --png " + path(n + ".png") +
+                                  " --wav " + path(n + ".wav") + " --keys 0.5:a");
+        const Result headless = run("--headless --seed 3 --record " + path(n + "-show.wav") +
+                                    " --screenshot 0:" + path(n + "-show.png"));
+        ASSERT_EQ(replay.status, 0) << replay.err;
+        ASSERT_EQ(headless.status, 0) << headless.err;
+        first[i] = read(path(n + ".png")) + read(path(n + ".wav")) + read(path(n + "-show.wav")) +
+                   read(path(n + "-show.png"));
+    }
+    EXPECT_FALSE(first[0].empty());
+    EXPECT_EQ(first[0], first[1]);
+}
+
+TEST_F(Player, AnInterruptEndsTheRunWithItsRecordingFinished) {
+    // A halt whose key comes only after a day keeps the run going until the signal.
+    const std::string wav = path("interrupted.wav");
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        execl(DV_PLAYER, DV_PLAYER, "--headless", "--keys", "0:pause,86400:a", "--record",
+              wav.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    kill(child, SIGINT);
+    int raw = 0;
+    waitpid(child, &raw, 0);
+    ASSERT_TRUE(WIFEXITED(raw));
+    EXPECT_EQ(WEXITSTATUS(raw), 0);
+    const std::string bytes = read(wav);
+    ASSERT_GE(bytes.size(), 44u);
+    const auto le32 = [&](std::size_t at) {
+        std::uint32_t value = 0;
+        for (int i = 3; i >= 0; --i) value = value << 8 | static_cast<std::uint8_t>(bytes[at + i]);
+        return value;
+    };
+    EXPECT_EQ(le32(4), bytes.size() - 8);
+    EXPECT_EQ(le32(40), bytes.size() - 44);
+    fs::remove(wav);
+}
+
+}  // namespace
+}  // namespace dv
