@@ -65,73 +65,47 @@
     return null;
   }
 
-  // The names a key timeline may use, as the command line's --keys has them.
-  const keyNames = {
-    space: [kind.character, 32], enter: [kind.character, 13], esc: [kind.character, 27],
-    tab: [kind.character, 9], backspace: [kind.character, 8], comma: [kind.character, 44],
-    colon: [kind.character, 58],
-    up: [kind.extended, 72], down: [kind.extended, 80], left: [kind.extended, 75],
-    right: [kind.extended, 77], home: [kind.extended, 71], end: [kind.extended, 79],
-    pgup: [kind.extended, 73], pgdn: [kind.extended, 81], ins: [kind.extended, 82],
-    del: [kind.extended, 83],
-    'ctrl+break': [kind.break, 0], 'ctrl+numlock': [kind.halt, 0], pause: [kind.halt, 0],
-  };
-  for (let n = 1; n <= 12; ++n) keyNames['f' + n] = [kind.extended, n <= 10 ? 58 + n : 122 + n];
-  for (let c = 65; c <= 90; ++c) keyNames['ctrl+' + String.fromCharCode(c + 32)] = [kind.character, c - 64];
+  // The address's settings read as the command line reads its options. The key
+  // timeline goes to the show's own reader as it stands.
 
-  // "SECONDS:KEY,..." into keys with their virtual times (ns), in order.
-  function parseKeyTimeline(spec) {
-    if (spec === '') return [];
-    let previous = 0;
-    return spec.split(',').map((item) => {
-      const colon = item.indexOf(':');
-      const seconds = colon > 0 ? item.slice(0, colon) : '';
-      const name = colon > 0 ? item.slice(colon + 1) : '';
-      if (!/^\d+(\.\d+)?$/.test(seconds) || name === '') {
-        throw new Error(`keys: "${item}" is not SECONDS:KEY`);
-      }
-      const timeNs = Math.round(Number(seconds) * 1e9);
-      if (timeNs < previous) throw new Error(`keys: "${item}" comes before the key ahead of it`);
-      previous = timeNs;
-      let key = keyNames[name.toLowerCase()];
-      if (!key && name.length === 1 && name.charCodeAt(0) >= 33 && name.charCodeAt(0) <= 126) {
-        key = [kind.character, name.charCodeAt(0)];
-      }
-      if (!key) throw new Error(`keys: "${name}" is not a key`);
-      return { timeNs, kind: key[0], code: key[1] };
-    });
+  // Non-negative decimal seconds with at most nine decimals, as exact ns.
+  function secondsNs(text) {
+    const match = /^(\d{1,9})(?:\.(\d{1,9}))?$/.exec(text);
+    if (!match) return null;
+    return Number(match[1]) * 1e9 + Number((match[2] || '').padEnd(9, '0'));
   }
 
   // "HH:MM:SS[.fff]" into ns since midnight.
   function parseStartTime(text) {
-    const match = /^(\d\d):(\d\d):(\d\d)(\.\d{1,3})?$/.exec(text);
-    if (!match || Number(match[1]) > 23 || Number(match[2]) > 59 || Number(match[3]) > 59) {
-      throw new Error(`start: "${text}" is not HH:MM:SS[.fff]`);
+    const match = /^(\d\d):(\d\d):(\d\d(?:\.\d+)?)$/.exec(text);
+    const ns = match && secondsNs(match[3]);
+    if (!match || ns === null || Number(match[1]) > 23 || Number(match[2]) > 59 || ns >= 60e9) {
+      throw new Error(`start-time: '${text}' is not a time of day HH:MM:SS or HH:MM:SS.fff`);
     }
-    const milliseconds = match[4] ? Math.round(Number(match[4]) * 1000) : 0;
-    return ((Number(match[1]) * 60 + Number(match[2])) * 60 + Number(match[3])) * 1e9 + milliseconds * 1e6;
+    return (Number(match[1]) * 60 + Number(match[2])) * 60e9 + ns;
   }
 
   function parseSeed(text) {
-    if (!/^\d+$/.test(text) || Number(text) > 4294967295) {
-      throw new Error(`seed: "${text}" is not a whole number from 0 to 4294967295`);
+    if (!/^\d{1,10}$/.test(text) || Number(text) > 4294967295) {
+      throw new Error(`seed: '${text}' is not a whole number from 0 to 4294967295`);
     }
     return Number(text);
   }
 
   function parseShot(text) {
-    if (!/^\d+(\.\d+)?$/.test(text)) throw new Error(`shot: "${text}" is not a number of seconds`);
-    return Math.round(Number(text) * 1e9);
+    const ns = secondsNs(text);
+    if (ns === null) throw new Error(`shot: '${text}' is not a number of seconds`);
+    return ns;
   }
 
   // --- Settings from the address -------------------------------------------
 
-  const settings = { seed: -1, startNs: null, timeline: [], shotNs: null, error: null };
+  const settings = { seed: -1, startNs: null, keys: '', shotNs: null, error: null };
   try {
     const query = new URLSearchParams(location.search);
     if (query.has('seed')) settings.seed = parseSeed(query.get('seed'));
-    if (query.has('start')) settings.startNs = parseStartTime(query.get('start'));
-    if (query.has('keys')) settings.timeline = parseKeyTimeline(query.get('keys'));
+    if (query.has('start-time')) settings.startNs = parseStartTime(query.get('start-time'));
+    if (query.has('keys')) settings.keys = query.get('keys');
     if (query.has('shot')) settings.shotNs = parseShot(query.get('shot'));
   } catch (error) {
     settings.error = error.message;
@@ -213,7 +187,6 @@
   // --- Gestures and keys ---------------------------------------------------
 
   const keyQueue = [];
-  let timelineNext = 0;
   let gestureWanted = null;   // resolves the host's wait for a gesture
   let gestureEarly = false;   // a gesture came before the host asked for one
   let running = false;
@@ -231,11 +204,17 @@
     }
   }
 
+  function reportProblem(message) {
+    settings.error = message;
+    running = false;
+    overlayText.textContent = `This address asks for something the page cannot do: ${message}`;
+    overlay.hidden = false;
+  }
+
   function awaitGesture(ended) {
     running = false;
     if (settings.error) {
-      overlayText.textContent = `This address asks for something the page cannot do: ${settings.error}`;
-      overlay.hidden = false;
+      reportProblem(settings.error);
       return new Promise(() => {});
     }
     if (ended) {
@@ -272,12 +251,7 @@
     else wakeAudio();
   });
 
-  function takeKey(timeNs) {
-    const timeline = settings.timeline;
-    if (timelineNext < timeline.length && timeline[timelineNext].timeNs <= timeNs) {
-      const key = timeline[timelineNext++];
-      return key.kind * 256 + key.code;
-    }
+  function takeKey() {
     const key = keyQueue.shift();
     return key ? key.kind * 256 + key.code : -1;
   }
@@ -331,6 +305,8 @@
     takeKey,
     scheduleTone,
     seedAsked: () => settings.seed,
+    keysAsked: () => settings.keys,
+    reportProblem,
     startTimeOfDayNs() {
       if (settings.startNs !== null) return settings.startNs;
       const now = new Date();
@@ -338,7 +314,6 @@
     },
     // For the tests.
     keyFromEvent,
-    parseKeyTimeline,
     stats,
     shot: () => shot,
     captureNext: () => new Promise((resolve) => captures.push(resolve)),

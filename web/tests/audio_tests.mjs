@@ -2,7 +2,7 @@
 import { check, openPage, start, untilVirtual } from './harness.mjs';
 
 // Night scene, saucer scene and the departure's tones within a few seconds.
-const toDeparture = 'seed=7&start=21:00:00&keys=0.5:space,1:space';
+const toDeparture = 'seed=7&start-time=21:00:00&keys=0.5:space,1:space';
 
 export const tests = [
   ['the departure\'s and the burst\'s tones become square waves at their times on the audio clock', async (session) => {

@@ -25,7 +25,7 @@ function nativeFrame(seed, startTime, keys, seconds, folder) {
 }
 
 async function pageFrame(session, seed, startTime, keys, seconds) {
-  const query = new URLSearchParams({ seed: String(seed), start: startTime, keys, shot: String(seconds) });
+  const query = new URLSearchParams({ seed: String(seed), 'start-time': startTime, keys, shot: String(seconds) });
   const { page, problems, close } = await openPage(session, query.toString());
   await start(page);
   await page.waitForFunction(() => window.dvPage.shot() !== null, null, { timeout: (seconds + 20) * 1000, polling: 100 });

@@ -1,4 +1,4 @@
-// The keyboard as the PC saw it, and the key timeline of the page's address.
+// The keyboard as the PC saw it.
 import { check, openPage } from './harness.mjs';
 
 const character = 0;
@@ -47,18 +47,6 @@ const keydowns = [
   ['Meta+c', { key: 'c', code: 'KeyC', metaKey: true }, null],
 ];
 
-const timelines = [
-  ['12:space,40:space,50:space', [[12e9, character, 32], [40e9, character, 32], [50e9, character, 32]]],
-  ['0.5:?,1.25:f12,2:ctrl+c,3:ctrl+break,4:pause,5:comma,6:colon,7:PgDn',
-    [[5e8, character, 63], [1.25e9, extended, 134], [2e9, character, 3], [3e9, breakKey, 0],
-      [4e9, halt, 0], [5e9, character, 44], [6e9, character, 58], [7e9, extended, 81]]],
-  ['', []],
-  ['12space', /"12space" is not SECONDS:KEY/],
-  ['2:space,1:space', /"1:space" comes before/],
-  ['1:spacebar', /"spacebar" is not a key/],
-  ['-1:a', /is not SECONDS:KEY/],
-];
-
 export const tests = [
   ['keydowns map to the PC\'s keys as in the window', async (session) => {
     const { page, close } = await openPage(session);
@@ -72,20 +60,4 @@ export const tests = [
     check(wrong.length === 0, wrong.join('; '));
   }],
 
-  ['key timelines read as the command line\'s, and bad ones are named', async (session) => {
-    const { page, close } = await openPage(session);
-    const got = await page.evaluate((specs) => specs.map((spec) => {
-      try {
-        return window.dvPage.parseKeyTimeline(spec).map((k) => [k.timeNs, k.kind, k.code]);
-      } catch (error) {
-        return error.message;
-      }
-    }), timelines.map((c) => c[0]));
-    await close();
-    const wrong = timelines.filter(([spec, expected], i) => (expected instanceof RegExp
-      ? !(typeof got[i] === 'string' && expected.test(got[i]))
-      : JSON.stringify(got[i]) !== JSON.stringify(expected)))
-      .map(([spec], i) => `"${spec}": ${JSON.stringify(got[timelines.findIndex((c) => c[0] === spec)])}`);
-    check(wrong.length === 0, wrong.join('; '));
-  }],
 ];

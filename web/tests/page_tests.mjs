@@ -131,17 +131,19 @@ export const tests = [
   }],
 
   ['a malformed address names what is wrong and does not start', async (session) => {
-    const cases = [['keys=3:nokey', /"nokey" is not a key/], ['seed=-4', /seed/], ['start=25:00:00', /start/]];
+    const cases = [['keys=3:nokey', /keys: .*'nokey' is not a key/], ['keys=3space', /keys: .*is not SECONDS:KEY/],
+      ['seed=-4', /seed: '-4'/], ['start-time=25:00:00', /start-time: '25:00:00'/], ['shot=soon', /shot: 'soon'/]];
     for (const [query, expected] of cases) {
       const { page, close } = await openPage(session, query);
-      await firstFrame(page);
+      await page.waitForFunction(() => window.dvPage && /cannot do/.test(document.getElementById('overlay-text').textContent),
+        null, { timeout: 5000 });
       await page.mouse.click(700, 400);
       await page.waitForTimeout(200);
       const text = await page.locator('#overlay-text').textContent();
       const frames = await page.evaluate(() => window.dvPage.stats.framesPresented);
       await close();
       check(expected.test(text), `${query}: overlay says ${text}`);
-      check(frames === 1, `${query}: ${frames} frames presented`);
+      check(frames <= 1, `${query}: ${frames} frames presented`);
     }
   }],
 ];

@@ -14,7 +14,7 @@ EM_JS(void, dv_draw_frame, (const void* rgba, const void* attributes, const void
 
 EM_ASYNC_JS(double, dv_await_animation_frame, (), { return await dvPage.awaitAnimationFrame(); });
 
-EM_JS(int, dv_take_key, (double time_ns), { return dvPage.takeKey(time_ns); });
+EM_JS(int, dv_take_key, (), { return dvPage.takeKey(); });
 
 EM_JS(void, dv_schedule_tone, (double start_ns, double duration_ns, int frequency_hz, double now_ns),
       { dvPage.scheduleTone(start_ns, duration_ns, frequency_hz, now_ns); });
@@ -22,6 +22,12 @@ EM_JS(void, dv_schedule_tone, (double start_ns, double duration_ns, int frequenc
 EM_JS(double, dv_seed_asked, (), { return dvPage.seedAsked(); });
 
 EM_JS(double, dv_start_time_of_day_ns, (), { return dvPage.startTimeOfDayNs(); });
+
+EM_JS(int, dv_keys_asked_length, (), { return lengthBytesUTF8(dvPage.keysAsked()); });
+
+EM_JS(void, dv_keys_asked, (char* out, int size), { stringToUTF8(dvPage.keysAsked(), out, size); });
+
+EM_JS(void, dv_report_problem, (const char* message), { dvPage.reportProblem(UTF8ToString(message)); });
 
 }  // namespace
 
@@ -36,7 +42,7 @@ void drawFrame(const std::uint32_t* rgba, const std::uint8_t* attributes, const 
 
 double awaitAnimationFrame() { return dv_await_animation_frame(); }
 
-int takeKey(double time_ns) { return dv_take_key(time_ns); }
+int takeKey() { return dv_take_key(); }
 
 KeyKind keyKind(int packed_kind) {
     switch (packed_kind) {
@@ -54,5 +60,15 @@ void scheduleTone(double start_ns, double duration_ns, int frequency_hz, double 
 double seedAsked() { return dv_seed_asked(); }
 
 double startTimeOfDayNs() { return dv_start_time_of_day_ns(); }
+
+std::string keysAsked() {
+    const int length = dv_keys_asked_length();
+    std::string keys(static_cast<std::size_t>(length) + 1, '\0');
+    dv_keys_asked(keys.data(), length + 1);
+    keys.resize(static_cast<std::size_t>(length));
+    return keys;
+}
+
+void reportProblem(const std::string& message) { dv_report_problem(message.c_str()); }
 
 }  // namespace dv::web

@@ -3,6 +3,7 @@
 // canvas, the keyboard queue, the key timeline from the address and WebAudio; the
 // host calls it through these functions and nothing else.
 #include <cstdint>
+#include <string>
 
 #include "platform/key_event.h"
 
@@ -20,18 +21,22 @@ void drawFrame(const std::uint32_t* rgba, const std::uint8_t* attributes,
 // Waits for the browser's next animation frame; returns its time stamp in ms.
 double awaitAnimationFrame();
 
-// The next key due at virtual time `time_ns` (from the timeline or the
-// keyboard), packed as 256 * kind + code, or -1 when none is due. The kinds:
-// 0 a character, 1 an extended key, 2 Ctrl+Break, 3 the halt.
-int takeKey(double time_ns);
+// The next key typed on the page, packed as 256 * kind + code, or -1 when none
+// is waiting. The kinds: 0 a character, 1 an extended key, 2 Ctrl+Break, 3 the halt.
+int takeKey();
 KeyKind keyKind(int packed_kind);
 
 // Schedules one tone of the speaker; `now_ns` is the frame's virtual time.
 void scheduleTone(double start_ns, double duration_ns, int frequency_hz, double now_ns);
 
-// What the page's address asks for: the seed (negative: none) and the time of
-// day at which the clock starts (the page's own local time unless given).
+// What the page's address asks for: the seed (negative: none), the time of day
+// at which the clock starts (the page's own local time unless given) and the
+// key timeline (SECONDS:KEY,... as the command line's --keys).
 double seedAsked();
 double startTimeOfDayNs();
+std::string keysAsked();
+
+// Shows why the page cannot play what its address asks for.
+void reportProblem(const std::string& message);
 
 }  // namespace dv::web

@@ -1,5 +1,7 @@
 #include "hosts/web/web_host.h"
 
+#include <utility>
+
 #include "hosts/web/page_bridge.h"
 #include "platform/display.h"
 #include "platform/machine.h"
@@ -32,8 +34,10 @@ std::uint32_t canvasColour(std::uint32_t vga) {
 
 }  // namespace
 
-WebHost::WebHost(bool await_start)
-    : rgba_(static_cast<std::size_t>(Display::width) * Display::height), await_start_(await_start) {}
+WebHost::WebHost(bool await_start, std::vector<TimedKey> timeline)
+    : rgba_(static_cast<std::size_t>(Display::width) * Display::height),
+      await_start_(await_start),
+      timeline_(std::move(timeline)) {}
 
 void WebHost::presentFrame(const Frame& frame, Machine& machine) {
     draw(frame);
@@ -86,8 +90,13 @@ void WebHost::scheduleTones(const Machine& machine, const Frame& frame) {
 }
 
 void WebHost::deliverKeys(const Frame& frame, Machine& machine) {
-    for (int packed = web::takeKey(static_cast<double>(frame.time_ns)); packed >= 0;
-         packed = web::takeKey(static_cast<double>(frame.time_ns))) {
+    // Timeline keys at the first frame at or after their time, as a headless run
+    // presses them, so that the page's frames match the headless ones.
+    for (; timeline_next_ < timeline_.size() && timeline_[timeline_next_].time_ns <= frame.time_ns;
+         ++timeline_next_) {
+        machine.pressKey(timeline_[timeline_next_].key);
+    }
+    for (int packed = web::takeKey(); packed >= 0; packed = web::takeKey()) {
         machine.pressKey({web::keyKind(packed >> 8), static_cast<std::uint8_t>(packed & 0xFF)});
     }
 }

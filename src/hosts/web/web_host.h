@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "cli/options.h"
 #include "platform/host.h"
 
 namespace dv {
@@ -15,7 +16,8 @@ namespace dv {
 class WebHost : public Host {
 public:
     // `await_start`: hold the first frame until the page's start gesture.
-    explicit WebHost(bool await_start);
+    // `timeline`: keys to press at their virtual times, besides the page's own.
+    WebHost(bool await_start, std::vector<TimedKey> timeline);
 
     void presentFrame(const Frame& frame, Machine& machine) override;
 
@@ -31,6 +33,8 @@ private:
     double base_wall_ms_ = 0;           // the page's clock at virtual time base_virtual_ns_
     double base_virtual_ns_ = 0;
     std::size_t tones_scheduled_ = 0;   // the speaker's tones already handed to the page
+    std::vector<TimedKey> timeline_;
+    std::size_t timeline_next_ = 0;
 };
 
 }  // namespace dv
