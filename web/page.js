@@ -258,7 +258,7 @@
 
   // --- Frames --------------------------------------------------------------
 
-  const stats = { firstFrameMs: null, framesPresented: 0, lastIndex: -1, lastTimeNs: 0, palette: [], tonesGiven: [] };
+  const stats = { firstFrameMs: null, framesPresented: 0, lastIndex: -1, lastTimeNs: 0, palette: [], tonesGiven: [], busyMs: 0 };
   let image = null;
   let imagePointer = 0;
   let shot = null;
@@ -293,8 +293,15 @@
     }
   }
 
+  // The show's own work is the time between coming back from one animation
+  // frame and asking for the next.
+  let resumedAtMs = null;
   function awaitAnimationFrame() {
-    return new Promise((resolve) => requestAnimationFrame(resolve));
+    if (resumedAtMs !== null) stats.busyMs += performance.now() - resumedAtMs;
+    return new Promise((resolve) => requestAnimationFrame((stamp) => {
+      resumedAtMs = performance.now();
+      resolve(stamp);
+    }));
   }
 
   window.dvPage = {

@@ -53,7 +53,7 @@ export const tests = [
     await start(page);
     await page.waitForTimeout(500);
     const sample = () => page.evaluate(() => ({ frames: window.dvPage.stats.framesPresented,
-      virtualNs: window.dvPage.stats.lastTimeNs, wallMs: performance.now() }));
+      virtualNs: window.dvPage.stats.lastTimeNs, busyMs: window.dvPage.stats.busyMs, wallMs: performance.now() }));
     const before = await sample();
     await page.waitForTimeout(3000);
     const after = await sample();
@@ -62,7 +62,9 @@ export const tests = [
     const wallS = (after.wallMs - before.wallMs) / 1000;
     const fps = (after.frames - before.frames) / wallS;
     const pace = (after.virtualNs - before.virtualNs) / 1e9 / wallS;
-    console.log(`      ${fps.toFixed(1)} frames/s, virtual time at ${pace.toFixed(3)} x the page's clock`);
+    const busy = (after.busyMs - before.busyMs) / (after.wallMs - before.wallMs);
+    console.log(`      ${fps.toFixed(1)} frames/s, virtual time at ${pace.toFixed(3)} x the page's clock, `
+      + `the show busy ${(100 * busy).toFixed(1)} % of the time`);
     check(overlayHidden, 'the overlay stays after the gesture');
     check(fps > 57 && fps < 62, `${fps} frames per second`);
     check(Math.abs(pace - 1) < 0.03, `virtual time runs at ${pace} x`);
