@@ -177,7 +177,7 @@ export async function start(page) {
 }
 
 // Waits until virtual time reaches `seconds`.
-export async function untilVirtual(page, seconds, timeout = 60000) {
+export async function untilVirtual(page, seconds, timeout = seconds * 1000 + 10000) {
   await page.waitForFunction((ns) => window.dvPage.stats.lastTimeNs >= ns, seconds * 1e9, { timeout, polling: 50 });
 }
 
