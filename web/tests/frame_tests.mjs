@@ -1,6 +1,7 @@
 // The page's frames against the native player's: the same seed, start time, key
 // timeline and virtual time give the same picture.
-import { execFileSync } from 'node:child_process';
+import { execFile } from 'node:child_process';
+import { promisify } from 'node:util';
 import { existsSync, mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
@@ -14,13 +15,17 @@ const frames = [
   ['the night scene being drawn', 1, '21:00:00', '', 0.5],
   ['the credit over the night scene', 2, '23:59:58', '3:?', 3.6],
   ['the saucer scene', 3, '08:15:30.250', '2:space', 7],
+  ['the line rain after the departure and the light burst', 4, '12:00:00', '1:space,5:space', 9],
 ];
 
-function nativeFrame(seed, startTime, keys, seconds, folder) {
+// The native run is stopped by a Ctrl+Break just after the frame: a later key
+// changes nothing before it.
+async function nativeFrame(seed, startTime, keys, seconds, folder) {
   const file = path.join(folder, `native-${seed}.png`);
+  const stop = `${seconds + 0.1}:ctrl+break`;
   const args = ['--headless', '--quiet', '--seed', String(seed), '--start-time', startTime,
-    '--keys', keys, '--screenshot', `${seconds}:${file}`];
-  execFileSync(player, args, { stdio: ['ignore', 'ignore', 'pipe'], timeout: 120000 });
+    '--keys', keys ? `${keys},${stop}` : stop, '--screenshot', `${seconds}:${file}`];
+  await promisify(execFile)(player, args, { timeout: 120000 });
   return readIndexedPng(file);
 }
 
@@ -40,8 +45,9 @@ export const tests = [
     const folder = mkdtempSync(path.join(tmpdir(), 'dv-frames-'));
     try {
       const results = await Promise.all(frames.map(async ([name, seed, startTime, keys, seconds]) => {
-        const native = nativeFrame(seed, startTime, keys, seconds, folder);
-        const { shot, problems } = await pageFrame(session, seed, startTime, keys, seconds);
+        const [native, { shot, problems }] = await Promise.all([
+          nativeFrame(seed, startTime, keys, seconds, folder), pageFrame(session, seed, startTime, keys, seconds)]);
+        const drawn = native.indices.reduce((count, a) => count + (a !== 0 ? 1 : 0), 0);
         let differing = 0;
         for (let i = 0; i < native.indices.length; ++i) if (native.indices[i] !== shot.attributes[i]) ++differing;
         // The PNG holds 8-bit channels widened from the VGA's 6 bits.
@@ -50,13 +56,14 @@ export const tests = [
           const narrow = (v) => Math.round((v * 63) / 255);
           return narrow(r) === (vga & 63) && narrow(g) === ((vga >> 8) & 63) && narrow(b) === ((vga >> 16) & 63);
         });
-        return { name, seconds, frameTime: shot.timeNs / 1e9, differing, paletteMatches, problems };
+        return { name, seconds, frameTime: shot.timeNs / 1e9, drawn, differing, paletteMatches, problems };
       }));
       for (const r of results) {
-        console.log(`      ${r.name} (frame at ${r.frameTime.toFixed(3)} s): ${r.differing} pixels differ`);
+        console.log(`      ${r.name} (frame at ${r.frameTime.toFixed(3)} s, ${r.drawn} pixels drawn): ${r.differing} pixels differ`);
       }
-      const wrong = results.filter((r) => r.differing > 0 || !r.paletteMatches || r.problems.length > 0)
-        .map((r) => `${r.name}: ${r.differing} pixels, palette ${r.paletteMatches ? 'same' : 'differs'} ${r.problems.join('; ')}`);
+      // A frame with next to nothing drawn would match too easily.
+      const wrong = results.filter((r) => r.drawn < 1000 || r.differing > 0 || !r.paletteMatches || r.problems.length > 0)
+        .map((r) => `${r.name}: ${r.drawn} drawn, ${r.differing} differ, palette ${r.paletteMatches ? 'same' : 'differs'} ${r.problems.join('; ')}`);
       check(wrong.length === 0, wrong.join('; '));
     } finally {
       rmSync(folder, { recursive: true, force: true });

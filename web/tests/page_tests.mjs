@@ -125,11 +125,11 @@ export const tests = [
     await firstFrame(page);
     const size = await page.evaluate(() => [canvas.style.width, canvas.style.height]);
     await page.click('#fullscreen');
-    await page.waitForFunction(() => document.fullscreenElement !== null, null, { timeout: 3000 });
-    const label = await page.locator('#fullscreen').textContent();
+    const entered = await page.waitForFunction(() => document.fullscreenElement !== null
+      && /leave/i.test(document.getElementById('fullscreen').textContent), null, { timeout: 3000 }).then(() => true, () => false);
     await close();
     check(size[0] === '1280px' && size[1] === '960px', `canvas ${size} in a 1400 x 1100 view`);
-    check(/leave/i.test(label), `button reads ${label}`);
+    check(entered, 'the button did not enter full screen');
   }],
 
   ['a malformed address names what is wrong and does not start', async (session) => {
