@@ -9,7 +9,7 @@
 
   // Tones sound this long after they start in virtual time, so that a tone
   // handed over at the next frame is still ahead of the audio clock.
-  const audioLatencySeconds = 0.05;
+  const audioLatencySeconds = 0.03;
   // The mapping from virtual time to the audio clock is kept steady (no jitter
   // between tones) and set afresh only when the two drift this far apart.
   const audioResyncSeconds = 0.1;

@@ -66,9 +66,9 @@ export const tests = [
     const [suspended, onTime, over, begun, jump] = steps.map((s) => s[1]);
     const near = (a, b) => Math.abs(a - b) < 0.02;
     check(suspended === null, `a tone was made while suspended: ${suspended}`);
-    check(onTime && near(onTime[0], 0.05) && near(onTime[1], 0.15), `on time: ${onTime}`);
+    check(onTime && near(onTime[0], 0.03) && near(onTime[1], 0.13), `on time: ${onTime}`);
     check(over === null, `a tone already over was made: ${over}`);
-    check(begun && near(begun[0], 0) && near(begun[1], 0.35), `begun: ${begun}`);
-    check(jump && near(jump[0], 0.05), `after a jump: ${jump}`);
+    check(begun && near(begun[0], 0) && near(begun[1], 0.33), `begun: ${begun}`);
+    check(jump && near(jump[0], 0.03), `after a jump: ${jump}`);
   }],
 ];

@@ -143,8 +143,9 @@ export function recordingAudio() {
 }
 
 // Opens the page with `query` and collects what it prints; `audio` installs the
-// recording stand-in in the given state.
-export async function openPage(session, query = '', { audio = null } = {}) {
+// recording stand-in in the given state, `before` runs in the page before its
+// own scripts.
+export async function openPage(session, query = '', { audio = null, before = null } = {}) {
   const context = await session.browser.browser.newContext({ viewport: { width: 1400, height: 1100 } });
   const page = await context.newPage();
   const problems = [];
@@ -161,6 +162,7 @@ export async function openPage(session, query = '', { audio = null } = {}) {
     await page.addInitScript((state) => { window.dvAudioInitialState = state; }, audio);
     await page.addInitScript(recordingAudio);
   }
+  if (before) await page.addInitScript(before);
   await page.goto(session.server.url + (query ? `?${query}` : ''));
   return { page, problems, foreign, close: () => context.close() };
 }

@@ -49,26 +49,38 @@ export const tests = [
   }],
 
   ['after the gesture frames advance at 60 per second with virtual time at the page clock\'s pace', async (session) => {
-    const { page, problems, close } = await openPage(session);
-    await start(page);
-    await page.waitForTimeout(500);
-    const sample = () => page.evaluate(() => ({ frames: window.dvPage.stats.framesPresented,
-      virtualNs: window.dvPage.stats.lastTimeNs, busyMs: window.dvPage.stats.busyMs, wallMs: performance.now() }));
-    const before = await sample();
-    await page.waitForTimeout(3000);
-    const after = await sample();
-    const overlayHidden = await page.evaluate(() => document.getElementById('overlay').hidden);
-    await close();
-    const wallS = (after.wallMs - before.wallMs) / 1000;
-    const fps = (after.frames - before.frames) / wallS;
-    const pace = (after.virtualNs - before.virtualNs) / 1e9 / wallS;
-    const busy = (after.busyMs - before.busyMs) / (after.wallMs - before.wallMs);
-    console.log(`      ${fps.toFixed(1)} frames/s, virtual time at ${pace.toFixed(3)} x the page's clock, `
-      + `the show busy ${(100 * busy).toFixed(1)} % of the time`);
-    check(overlayHidden, 'the overlay stays after the gesture');
-    check(fps > 57 && fps < 62, `${fps} frames per second`);
-    check(Math.abs(pace - 1) < 0.03, `virtual time runs at ${pace} x`);
-    check(problems.length === 0, `console: ${problems.join('; ')}`);
+    // [display, frames per second expected, script run before the page's own]
+    const displays = [
+      ['60 Hz', 60, null],
+      // Every other animation frame, as a 30 Hz display or a throttled page has them:
+      // two frames per animation frame keep the show at true speed.
+      ['30 Hz', 60, () => {
+        const next = window.requestAnimationFrame.bind(window);
+        window.requestAnimationFrame = (callback) => next(() => next(callback));
+      }],
+    ];
+    for (const [display, expectedFps, before] of displays) {
+      const { page, problems, close } = await openPage(session, '', { before });
+      await start(page);
+      await page.waitForTimeout(500);
+      const sample = () => page.evaluate(() => ({ frames: window.dvPage.stats.framesPresented,
+        virtualNs: window.dvPage.stats.lastTimeNs, busyMs: window.dvPage.stats.busyMs, wallMs: performance.now() }));
+      const first = await sample();
+      await page.waitForTimeout(3000);
+      const after = await sample();
+      const overlayHidden = await page.evaluate(() => document.getElementById('overlay').hidden);
+      await close();
+      const wallS = (after.wallMs - first.wallMs) / 1000;
+      const fps = (after.frames - first.frames) / wallS;
+      const pace = (after.virtualNs - first.virtualNs) / 1e9 / wallS;
+      const busy = (after.busyMs - first.busyMs) / (after.wallMs - first.wallMs);
+      console.log(`      ${display}: ${fps.toFixed(1)} frames/s, virtual time at ${pace.toFixed(3)} x the page's clock, `
+        + `the show busy ${(100 * busy).toFixed(1)} % of the time`);
+      check(overlayHidden, 'the overlay stays after the gesture');
+      check(Math.abs(fps - expectedFps) < 3, `${display}: ${fps} frames per second`);
+      check(Math.abs(pace - 1) < 0.03, `${display}: virtual time runs at ${pace} x`);
+      check(problems.length === 0, `console: ${problems.join('; ')}`);
+    }
   }],
 
   ['a key ends the night scene and the starting gesture does not', async (session) => {

@@ -12,7 +12,9 @@ EM_JS(void, dv_draw_frame, (const void* rgba, const void* attributes, const void
                             double time_ns),
       { dvPage.drawFrame(HEAPU8, rgba, attributes, palette, index, time_ns); });
 
-EM_ASYNC_JS(double, dv_await_animation_frame, (), { return await dvPage.awaitAnimationFrame(); });
+EM_ASYNC_JS(void, dv_await_animation_frame, (), { await dvPage.awaitAnimationFrame(); });
+
+EM_JS(double, dv_now_ms, (), { return performance.now(); });
 
 EM_JS(int, dv_take_key, (), { return dvPage.takeKey(); });
 
@@ -40,7 +42,9 @@ void drawFrame(const std::uint32_t* rgba, const std::uint8_t* attributes, const 
     dv_draw_frame(rgba, attributes, palette, index, time_ns);
 }
 
-double awaitAnimationFrame() { return dv_await_animation_frame(); }
+void awaitAnimationFrame() { dv_await_animation_frame(); }
+
+double nowMs() { return dv_now_ms(); }
 
 int takeKey() { return dv_take_key(); }
 

@@ -18,8 +18,11 @@ void awaitGesture(bool ended);
 void drawFrame(const std::uint32_t* rgba, const std::uint8_t* attributes,
                const std::uint32_t* palette, double index, double time_ns);
 
-// Waits for the browser's next animation frame; returns its time stamp in ms.
-double awaitAnimationFrame();
+// Waits for the browser's next animation frame.
+void awaitAnimationFrame();
+
+// The page's clock in ms (performance.now()).
+double nowMs();
 
 // The next key typed on the page, packed as 256 * kind + code, or -1 when none
 // is waiting. The kinds: 0 a character, 1 an extended key, 2 Ctrl+Break, 3 the halt.

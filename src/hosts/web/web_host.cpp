@@ -12,14 +12,20 @@ namespace {
 
 constexpr double ns_per_ms = 1e6;
 
-// The page's clock may fall behind virtual time by this much before the host gives
-// up catching up and re-bases (a hidden tab, a stalled browser).
+// The page's clock may run ahead of virtual time by this much before the host
+// gives up catching up and re-bases (a hidden tab gets no animation frames, so
+// the show pauses; a stalled browser).
 constexpr double rebase_after_ms = 250;
 
-// A frame counts as due once virtual time is at most this far ahead of the page's
-// clock; then a 60 Hz page waits exactly one animation frame per presented frame,
-// and faster displays wait as many as it takes.
+// A frame is due once virtual time is at most this far ahead of the page's clock;
+// then a 60 Hz page waits exactly one animation frame per presented frame, a
+// faster display as many as it takes, and a slower one presents two frames in
+// some of its animation frames to keep the show at true speed.
 constexpr double due_within_ms = 4;
+
+// A frame that is due goes out at once, but the browser gets a turn at least this
+// often even when the show is behind, so that the page stays responsive.
+constexpr double yield_at_least_every_ms = 50;
 
 // A 6-bit VGA channel as an 8-bit one, rounded to the nearest.
 constexpr std::uint32_t widen(std::uint32_t channel) { return (channel * 255 + 31) / 63; }
@@ -40,16 +46,20 @@ WebHost::WebHost(bool await_start, std::vector<TimedKey> timeline)
       timeline_(std::move(timeline)) {}
 
 void WebHost::presentFrame(const Frame& frame, Machine& machine) {
-    draw(frame);
     if (!started_) {
         // The first frame stays on the page under the start overlay until a
         // gesture lets the audio start; virtual time stands still meanwhile.
+        draw(frame);
         if (await_start_) web::awaitGesture(false);
         started_ = true;
-        base_wall_ms_ = web::awaitAnimationFrame();
+        web::awaitAnimationFrame();
+        base_wall_ms_ = web::nowMs();
         base_virtual_ns_ = static_cast<double>(frame.time_ns);
+        last_yield_ms_ = base_wall_ms_;
     } else {
+        // Drawn when it is due, so that the browser paints it at its time.
         pace(frame);
+        draw(frame);
     }
     scheduleTones(machine, frame);
     deliverKeys(frame, machine);
@@ -64,19 +74,24 @@ void WebHost::draw(const Frame& frame) {
 }
 
 void WebHost::pace(const Frame& frame) {
-    // Always yield once, so that the browser shows every presented frame and stays
-    // responsive; then keep waiting while virtual time is still ahead.
+    const double virtual_ms = (static_cast<double>(frame.time_ns) - base_virtual_ns_) / ns_per_ms;
     for (;;) {
-        const double wall_ms = web::awaitAnimationFrame();
-        const double ahead_ms =
-            (static_cast<double>(frame.time_ns) - base_virtual_ns_) / ns_per_ms - (wall_ms - base_wall_ms_);
+        const double now_ms = web::nowMs();
+        const double ahead_ms = virtual_ms - (now_ms - base_wall_ms_);
         if (ahead_ms < -rebase_after_ms) {
-            base_wall_ms_ = wall_ms;
-            base_virtual_ns_ = static_cast<double>(frame.time_ns);
+            base_wall_ms_ = now_ms - virtual_ms;
+        }
+        if (ahead_ms <= due_within_ms) {
+            if (now_ms - last_yield_ms_ >= yield_at_least_every_ms) yieldToBrowser();
             return;
         }
-        if (ahead_ms <= due_within_ms) return;
+        yieldToBrowser();
     }
+}
+
+void WebHost::yieldToBrowser() {
+    web::awaitAnimationFrame();
+    last_yield_ms_ = web::nowMs();
 }
 
 void WebHost::scheduleTones(const Machine& machine, const Frame& frame) {

@@ -24,6 +24,7 @@ public:
 private:
     void draw(const Frame& frame);
     void pace(const Frame& frame);
+    void yieldToBrowser();
     void scheduleTones(const Machine& machine, const Frame& frame);
     void deliverKeys(const Frame& frame, Machine& machine);
 
@@ -32,6 +33,7 @@ private:
     bool started_ = false;
     double base_wall_ms_ = 0;           // the page's clock at virtual time base_virtual_ns_
     double base_virtual_ns_ = 0;
+    double last_yield_ms_ = 0;          // when the browser last had a turn
     std::size_t tones_scheduled_ = 0;   // the speaker's tones already handed to the page
     std::vector<TimedKey> timeline_;
     std::size_t timeline_next_ = 0;
