@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <set>
 
 #include "main/show.h"
 #include "platform/dos_clock.h"
 #include "platform/machine.h"
+#include "support/night_rig.h"
 #include "support/test_host.h"
 
 namespace dv {
@@ -238,6 +240,15 @@ TEST(StopScreen, PlacesTheMessageAndThePrompt) {
         m.showStopScreen(c.stop);
         EXPECT_EQ(m.display().textRow(), c.message_row + 1) << c.stop.message();
         EXPECT_EQ(m.display().textColumn(), 32) << c.stop.message();  // after the 31-letter prompt
+
+        // The same texts printed by hand give the same picture.
+        ScriptedHost by_hand_host;
+        Machine by_hand(by_hand_host, at(nine_pm_ns));
+        by_hand.setTextPosition(static_cast<float>(c.message_row), c.message_row == 3 ? 5 : 1);
+        by_hand.printText(c.stop.message(), true);
+        by_hand.printText("Hit any key to return to system", false);
+        EXPECT_EQ(std::memcmp(m.display().pixels(), by_hand.display().pixels(), 640 * 480), 0)
+            << c.stop.message();
     }
 }
 
@@ -255,12 +266,13 @@ TEST(PlayShow, BreakShowsTheStopScreenAndEndsWithStatusZero) {
 }
 
 TEST(StartUp, SetsTheNightPaletteAndSeedsFromTheClock) {
-    ScriptedHost host;
+    // Start-up is over long before the first second; the run is cut off there.
+    test::GuardedHost host({}, 1.0);
     test::CollectingTrace trace;
     MachineConfig config = at(nine_pm_ns);
     config.trace = &trace;
     Machine m(host, config);
-    playShow(m);
+    EXPECT_THROW(playShow(m), HostQuit);
     ASSERT_GE(trace.lines.size(), 18u);
     EXPECT_EQ(test::operationOf(trace.lines[0]), "setDisplayMode");
     // 65536 * blue + 256 * green + red: a ramp of bluish greys, then light blue.

@@ -1,4 +1,5 @@
 #include <cmath>
+#include <string_view>
 
 #include "main/show.h"
 #include "platform/numbers.h"

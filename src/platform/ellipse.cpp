@@ -73,10 +73,15 @@ void circleQuadrant(int r, std::vector<PixelOffset>& quadrant) {
 // Squeezes a quarter in place. Along a quarter the offsets change monotonically,
 // so the points that fall onto one pixel are neighbours and only one is kept.
 void squeezeQuadrant(std::vector<PixelOffset>& quadrant, Squeeze s) {
-    std::size_t kept = 0;
-    for (const PixelOffset o : quadrant) {
-        const PixelOffset p = squeeze(o, s);
-        if (kept == 0 || p != quadrant[kept - 1]) quadrant[kept++] = p;
+    if (s.q256 == 256) return;  // a circle
+    std::size_t kept = 1;
+    PixelOffset last = squeeze(quadrant[0], s);
+    quadrant[0] = last;
+    for (std::size_t i = 1; i < quadrant.size(); ++i) {
+        const PixelOffset p = squeeze(quadrant[i], s);
+        quadrant[kept] = p;  // kept only if it differs: no branch to mispredict
+        kept += p != last;
+        last = p;
     }
     quadrant.resize(kept);
 }
@@ -133,7 +138,8 @@ int nearestPoint(const std::vector<PixelOffset>& quadrant, int per_quarter, doub
     const int after = *std::ranges::partition_point(indices, [&](int i) {
         return angleOf(circlePoint(quadrant, per_quarter, i)) < angle;
     });
-    const int before = after - 1;  // after > 0: point 0 lies at angle 0
+    if (after == 0) return 0;  // the angle is 0, where point 0 lies
+    const int before = after - 1;
     const double after_angle =
         after == count ? two_pi : angleOf(circlePoint(quadrant, per_quarter, after));
     const double before_angle = angleOf(circlePoint(quadrant, per_quarter, before));
