@@ -16,9 +16,11 @@ test_packages=(
     libgtest-dev libbenchmark-dev
     xvfb xdotool ffmpeg
 )
-# npm comes with some builds of nodejs; Debian's own npm only when it is missing.
+# The web page's build, and its browser tests, which compare with the native
+# player's frames. npm comes with some builds of nodejs; Debian's own npm only
+# when it is missing.
 web_packages=(
-    "${play_packages[@]}"
+    "${test_packages[@]}"
     emscripten chromium nodejs
 )
 command -v npm >/dev/null 2>&1 || web_packages+=(npm)
