@@ -1,8 +1,8 @@
 'use strict';
 // The page around the show: the canvas, the start overlay, the keyboard, the
-// key timeline and settings from the address, and the speaker in WebAudio. The
-// show's host (src/hosts/web) calls the functions of `dvPage`; everything the
-// browser does lives here.
+// settings from the address, and the speaker in WebAudio. The show's host
+// (src/hosts/web) calls the functions of `dvPage`; everything the browser does
+// lives here.
 (function () {
   const width = 640;
   const height = 480;
@@ -115,17 +115,18 @@
 
   const canvas = document.getElementById('canvas');
   const context = canvas.getContext('2d', { alpha: false });
-  const screen = document.getElementById('screen');
+  const screenBox = document.getElementById('screen');
   const overlay = document.getElementById('overlay');
   const overlayText = document.getElementById('overlay-text');
   const fullscreenButton = document.getElementById('fullscreen');
 
-  // Whole-number scales when the room allows, 4:3 always; below 640 x 480 the
-  // picture shrinks to fit rather than being cut.
+  // Whole numbers of device pixels per picture pixel when the room allows, 4:3
+  // always; below 640 x 480 the picture shrinks to fit rather than being cut.
   function fitCanvas() {
-    const room = document.fullscreenElement ? screen.getBoundingClientRect() : document.getElementById('stage').getBoundingClientRect();
-    const fit = Math.min(room.width / width, room.height / height);
-    const scale = fit >= 1 ? Math.floor(fit) : fit;
+    const room = (document.fullscreenElement ? screenBox : document.getElementById('stage')).getBoundingClientRect();
+    const ratio = window.devicePixelRatio || 1;
+    const fit = Math.min(room.width / width, room.height / height) * ratio;
+    const scale = (fit >= 1 ? Math.floor(fit) : fit) / ratio;
     canvas.style.width = `${width * scale}px`;
     canvas.style.height = `${height * scale}px`;
   }
@@ -138,7 +139,7 @@
 
   function toggleFullscreen() {
     if (document.fullscreenElement) document.exitFullscreen();
-    else if (screen.requestFullscreen) screen.requestFullscreen().catch(() => {});
+    else if (screenBox.requestFullscreen) screenBox.requestFullscreen().catch(() => {});
   }
   fullscreenButton.addEventListener('click', toggleFullscreen);
 

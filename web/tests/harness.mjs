@@ -145,8 +145,9 @@ export function recordingAudio() {
 // Opens the page with `query` and collects what it prints; `audio` installs the
 // recording stand-in in the given state, `before` runs in the page before its
 // own scripts.
-export async function openPage(session, query = '', { audio = null, before = null } = {}) {
-  const context = await session.browser.browser.newContext({ viewport: { width: 1400, height: 1100 } });
+export async function openPage(session, query = '', { audio = null, before = null, pixelRatio = 1 } = {}) {
+  const context = await session.browser.browser.newContext({
+    viewport: { width: 1400, height: 1100 }, deviceScaleFactor: pixelRatio });
   const page = await context.newPage();
   const problems = [];
   page.on('console', (message) => {

@@ -132,15 +132,22 @@ export const tests = [
     check(problems.length === 0, `console: ${problems.join('; ')}`);
   }],
 
-  ['the canvas is scaled by whole numbers at 4:3, and the button toggles full screen', async (session) => {
+  ['the canvas is scaled by whole numbers of device pixels at 4:3, and the button toggles full screen', async (session) => {
+    // [device pixels per CSS pixel, the canvas's CSS size in a 1400 x 1100 view]
+    const screens = [[1, ['1280px', '960px']], [1.25, ['1024px', '768px']], [2, ['1280px', '960px']]];
+    for (const [pixelRatio, expected] of screens) {
+      const { page, close } = await openPage(session, '', { pixelRatio });
+      await firstFrame(page);
+      const size = await page.evaluate(() => [canvas.style.width, canvas.style.height]);
+      await close();
+      check(size[0] === expected[0] && size[1] === expected[1], `canvas ${size} at ${pixelRatio} device pixels per pixel`);
+    }
     const { page, close } = await openPage(session);
     await firstFrame(page);
-    const size = await page.evaluate(() => [canvas.style.width, canvas.style.height]);
     await page.click('#fullscreen');
     const entered = await page.waitForFunction(() => document.fullscreenElement !== null
       && /leave/i.test(document.getElementById('fullscreen').textContent), null, { timeout: 3000 }).then(() => true, () => false);
     await close();
-    check(size[0] === '1280px' && size[1] === '960px', `canvas ${size} in a 1400 x 1100 view`);
     check(entered, 'the button did not enter full screen');
   }],
 
