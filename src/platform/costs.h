@@ -17,7 +17,7 @@ namespace dv {
 
 namespace cost {
 // Base costs at --speed 1, in microseconds.
-inline constexpr double call_us = 40.0;               // any operation: argument handling, set-up
+inline constexpr double call_us = 35.0;               // any operation: argument handling, set-up
 inline constexpr double scattered_pixel_us = 3.0;     // one read-modify-write of one pixel
 inline constexpr double run_pixel_us = 0.125;         // a planar write covers 8 pixels of a run
 inline constexpr double read_key_us = 20.0;           // keyboard buffer query

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
-#include <ranges>
 
 #include "platform/display.h"
 #include "platform/display_arguments.h"
@@ -134,10 +133,18 @@ double angleOf(PixelOffset o) {
 // The index of the circle point whose angle is nearest `angle` (0 <= angle < 2 pi).
 int nearestPoint(const std::vector<PixelOffset>& quadrant, int per_quarter, double angle) {
     const int count = 4 * per_quarter;
-    const auto indices = std::views::iota(0, count);
-    const int after = *std::ranges::partition_point(indices, [&](int i) {
-        return angleOf(circlePoint(quadrant, per_quarter, i)) < angle;
-    });
+    // The circle's points run counter-clockwise from angle 0, so their angles rise:
+    // a binary search finds the first point at or beyond `angle`.
+    int after = 0;
+    for (int span = count; span > 0;) {
+        const int half = span / 2;
+        if (angleOf(circlePoint(quadrant, per_quarter, after + half)) < angle) {
+            after += half + 1;
+            span -= half + 1;
+        } else {
+            span = half;
+        }
+    }
     if (after == 0) return 0;  // the angle is 0, where point 0 lies
     const int before = after - 1;
     const double after_angle =
@@ -214,9 +221,9 @@ DrawWork Display::drawArc(float cx, float cy, float radius, float colour, float 
         const PixelOffset o = squeeze(circlePoint(outline_, per_quarter, (first + k) % count), s);
         if (onScreen(x + o.dx, y - o.dy)) arc_pixels_.push_back((y - o.dy) * width + x + o.dx);
     }
-    std::ranges::sort(arc_pixels_);
-    const auto repeated = std::ranges::unique(arc_pixels_);
-    arc_pixels_.erase(repeated.begin(), repeated.end());
+    std::sort(arc_pixels_.begin(), arc_pixels_.end());
+    const auto repeated = std::unique(arc_pixels_.begin(), arc_pixels_.end());
+    arc_pixels_.erase(repeated, arc_pixels_.end());
     for (const std::int32_t pixel : arc_pixels_) pixels_[pixel] = attribute;
     return {.scattered_pixels = static_cast<std::int64_t>(arc_pixels_.size()), .run_pixels = 0};
 }
