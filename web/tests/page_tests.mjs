@@ -27,6 +27,16 @@ function nextCreditStrip(page) {
   });
 }
 
+// A digest of the next presented frame's attributes, computed in the page.
+function nextFrameDigest(page) {
+  return page.evaluate(async () => {
+    const frame = await window.dvPage.captureNext();
+    let digest = 0;
+    for (const a of frame.attributes) digest = (Math.imul(digest, 31) + a) | 0;
+    return digest;
+  });
+}
+
 export const tests = [
   ['the page loads from a deep folder without errors or outside requests, first frame under its overlay', async (session) => {
     const { page, problems, foreign, close } = await openPage(session);
@@ -129,6 +139,26 @@ export const tests = [
       framesAtEnd, { timeout: 5000 });
     await close();
     check(/ended/.test(text), `overlay: ${text}`);
+    check(problems.length === 0, `console: ${problems.join('; ')}`);
+  }],
+
+  ['Pause holds the show until the next key, which goes on with the same scene', async (session) => {
+    const { page, problems, close } = await openPage(session);
+    await start(page);
+    await untilVirtual(page, 4);   // the night scene's animation changes the picture all the time
+    await page.keyboard.press('Pause');
+    await page.waitForTimeout(200);
+    const held = await nextFrameDigest(page);
+    await page.waitForTimeout(700);
+    const stillHeld = await nextFrameDigest(page);
+    await page.keyboard.press('x');
+    await page.waitForTimeout(500);
+    const goingOn = await nextFrameDigest(page);
+    const palette15 = await page.evaluate(() => window.dvPage.stats.palette[15]);
+    await close();
+    check(held === stillHeld, 'the picture changed during the halt');
+    check(goingOn !== stillHeld, 'the picture stood still after the key');
+    check(palette15 === nightWhite, 'the key that ended the halt also ended the night scene');
     check(problems.length === 0, `console: ${problems.join('; ')}`);
   }],
 
