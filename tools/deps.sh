@@ -15,6 +15,7 @@ test_packages=(
     "${play_packages[@]}"
     libgtest-dev libbenchmark-dev
     xvfb xdotool ffmpeg
+    clang libclang-rt-14-dev
 )
 # The web page's build, and its browser tests, which compare with the native
 # player's frames. npm comes with some builds of nodejs; Debian's own npm only

@@ -154,6 +154,33 @@ int nearestPoint(const std::vector<PixelOffset>& quadrant, int per_quarter, doub
     return before;
 }
 
+// The on-screen pixels of an arc of the circle whose first quarter is given, as
+// sorted screen offsets, each once. The arc runs counter-clockwise from the
+// circle point nearest the start angle to the one nearest the end angle; when
+// both are the same point, a sweep of more than half a turn means the whole
+// circle. Points of the upper and lower half can squeeze onto the same pixel
+// without being neighbours in the sequence, hence the sort.
+void arcPixels(int cx, int cy, const std::vector<PixelOffset>& quadrant, double from, double to,
+               Squeeze s, std::vector<std::int32_t>& pixels) {
+    double sweep = to - from;
+    if (sweep < 0) sweep += two_pi;
+    const int per_quarter = static_cast<int>(quadrant.size()) - 1;
+    const int count = 4 * per_quarter;
+    const int first = nearestPoint(quadrant, per_quarter, std::fmod(from, two_pi));
+    const int last = nearestPoint(quadrant, per_quarter, std::fmod(to, two_pi));
+    const int length =
+        first == last && sweep > std::numbers::pi ? count : (last - first + count) % count + 1;
+    pixels.clear();
+    for (int k = 0; k < length; ++k) {
+        const PixelOffset o = squeeze(circlePoint(quadrant, per_quarter, (first + k) % count), s);
+        const int x = cx + o.dx;
+        const int y = cy - o.dy;
+        if (onScreen(x, y)) pixels.push_back(y * Display::width + x);
+    }
+    std::sort(pixels.begin(), pixels.end());
+    pixels.erase(std::unique(pixels.begin(), pixels.end()), pixels.end());
+}
+
 double arcAngle(float angle) {
     if (std::isnan(angle) || std::fabs(angle) > largest_angle) illegalFunctionCall();
     // A negative angle is taken by its magnitude.
@@ -201,29 +228,8 @@ DrawWork Display::drawArc(float cx, float cy, float radius, float colour, float 
         row(y)[x] = attribute;
         return {.scattered_pixels = 1, .run_pixels = 0};
     }
-    // The arc runs counter-clockwise from the circle point nearest the start angle
-    // to the one nearest the end angle; when both are the same point, a sweep of
-    // more than half a turn means the whole circle.
-    double sweep = to - from;
-    if (sweep < 0) sweep += two_pi;
     circleQuadrant(r, outline_);
-    const int per_quarter = static_cast<int>(outline_.size()) - 1;
-    const int count = 4 * per_quarter;
-    const int first = nearestPoint(outline_, per_quarter, std::fmod(from, two_pi));
-    const int last = nearestPoint(outline_, per_quarter, std::fmod(to, two_pi));
-    const int length = first == last && sweep > std::numbers::pi
-                           ? count
-                           : (last - first + count) % count + 1;
-    // Points of the upper and lower half can squeeze onto the same pixel without
-    // being neighbours in the sequence, so the pixels are sorted to keep each once.
-    arc_pixels_.clear();
-    for (int k = 0; k < length; ++k) {
-        const PixelOffset o = squeeze(circlePoint(outline_, per_quarter, (first + k) % count), s);
-        if (onScreen(x + o.dx, y - o.dy)) arc_pixels_.push_back((y - o.dy) * width + x + o.dx);
-    }
-    std::sort(arc_pixels_.begin(), arc_pixels_.end());
-    const auto repeated = std::unique(arc_pixels_.begin(), arc_pixels_.end());
-    arc_pixels_.erase(repeated, arc_pixels_.end());
+    arcPixels(x, y, outline_, from, to, s, arc_pixels_);
     for (const std::int32_t pixel : arc_pixels_) pixels_[pixel] = attribute;
     return {.scattered_pixels = static_cast<std::int64_t>(arc_pixels_.size()), .run_pixels = 0};
 }

@@ -63,6 +63,50 @@ int extendLeft(const std::uint8_t* row, int x, std::uint8_t colour) {
     return x;
 }
 
+// Smith's scanline fill from (x, y), whose pixel is not the colour. The fill
+// colour is also the border, so a painted pixel is a border pixel and nothing is
+// visited twice. Each span on the stack is a stretch of a row to scan, with the
+// direction it was reached from; a filled run pushes the row beyond it, and the
+// row back towards its parent only where it overhangs the parent. Returns the
+// number of pixels filled.
+std::int64_t scanlineFill(std::uint8_t* screen, int x, int y, std::uint8_t colour,
+                          std::vector<FillSpan>& stack) {
+    std::int64_t filled = 0;
+    stack.clear();
+    stack.push_back({.x1 = x, .x2 = x, .y = y, .dy = 1});
+    stack.push_back({.x1 = x, .x2 = x, .y = y - 1, .dy = -1});
+    while (!stack.empty()) {
+        auto [x1, x2, sy, dy] = stack.back();
+        stack.pop_back();
+        if (sy < 0 || sy >= Display::height) continue;
+        std::uint8_t* pixels = screen + sy * Display::width;
+        int run_start = x1;
+        if (pixels[x1] != colour) {
+            run_start = extendLeft(pixels, x1, colour);
+            fillRun(pixels + run_start, colour, x1 - run_start);
+            filled += x1 - run_start;
+            if (run_start < x1) {
+                stack.push_back({.x1 = run_start, .x2 = x1 - 1, .y = sy - dy, .dy = -dy});
+            }
+        }
+        while (x1 <= x2) {
+            const int run_end = findColour(pixels, x1, Display::width - 1, colour);
+            fillRun(pixels + x1, colour, run_end - x1);
+            filled += run_end - x1;
+            x1 = run_end;
+            if (x1 > run_start) {
+                stack.push_back({.x1 = run_start, .x2 = x1 - 1, .y = sy + dy, .dy = dy});
+            }
+            if (x1 - 1 > x2) {
+                stack.push_back({.x1 = x2 + 1, .x2 = x1 - 1, .y = sy - dy, .dy = -dy});
+            }
+            x1 = findOther(pixels, x1 + 1, x2, colour);
+            run_start = x1;
+        }
+    }
+    return filled;
+}
+
 }  // namespace
 
 DrawWork Display::floodFill(float x, float y, float colour) {
@@ -70,43 +114,7 @@ DrawWork Display::floodFill(float x, float y, float colour) {
     const int seed_y = wholeArgument(y);
     const auto attribute = static_cast<std::uint8_t>(attributeArgument(colour));
     if (!onScreen(seed_x, seed_y) || row(seed_y)[seed_x] == attribute) return {};
-    // The fill colour is also the border, so a painted pixel is a border pixel and
-    // nothing is visited twice. Each span on the stack is a stretch of a row to
-    // scan, with the direction it was reached from; a filled run pushes the rows
-    // beyond it, and back towards its parent only where it overhangs the parent.
-    std::int64_t filled = 0;
-    fill_stack_.clear();
-    fill_stack_.push_back({.x1 = seed_x, .x2 = seed_x, .y = seed_y, .dy = 1});
-    fill_stack_.push_back({.x1 = seed_x, .x2 = seed_x, .y = seed_y - 1, .dy = -1});
-    while (!fill_stack_.empty()) {
-        auto [x1, x2, sy, dy] = fill_stack_.back();
-        fill_stack_.pop_back();
-        if (sy < 0 || sy >= height) continue;
-        std::uint8_t* pixels = row(sy);
-        int run_start = x1;
-        if (pixels[x1] != attribute) {
-            run_start = extendLeft(pixels, x1, attribute);
-            fillRun(pixels + run_start, attribute, x1 - run_start);
-            filled += x1 - run_start;
-            if (run_start < x1) {
-                fill_stack_.push_back({.x1 = run_start, .x2 = x1 - 1, .y = sy - dy, .dy = -dy});
-            }
-        }
-        while (x1 <= x2) {
-            const int run_end = findColour(pixels, x1, width - 1, attribute);
-            fillRun(pixels + x1, attribute, run_end - x1);
-            filled += run_end - x1;
-            x1 = run_end;
-            if (x1 > run_start) {
-                fill_stack_.push_back({.x1 = run_start, .x2 = x1 - 1, .y = sy + dy, .dy = dy});
-            }
-            if (x1 - 1 > x2) {
-                fill_stack_.push_back({.x1 = x2 + 1, .x2 = x1 - 1, .y = sy - dy, .dy = -dy});
-            }
-            x1 = findOther(pixels, x1 + 1, x2, attribute);
-            run_start = x1;
-        }
-    }
+    const std::int64_t filled = scanlineFill(pixels_.data(), seed_x, seed_y, attribute, fill_stack_);
     return {.scattered_pixels = 0, .run_pixels = filled};
 }
 
