@@ -14,9 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <iterator>
 #include <type_traits>
-#include <utility>
 
 #if _LIBCPP_VERSION < 14000
 namespace std {
@@ -72,79 +70,6 @@ from_chars_result from_chars(const char* first, const char* last, Real& value) {
 }
 
 }  // namespace std
-#endif
-
-#if _LIBCPP_VERSION < 15000
-#include <ranges>
-
-namespace std::ranges {
-
-// iota_view over whole numbers, random access, with the bound past the end.
-template <class Whole>
-class polyfill_iota_view {
-public:
-    class iterator {
-    public:
-        using iterator_category = random_access_iterator_tag;
-        using value_type = Whole;
-        using difference_type = ptrdiff_t;
-        using pointer = void;
-        using reference = Whole;
-
-        iterator() = default;
-        constexpr explicit iterator(Whole value) : value_(value) {}
-        constexpr Whole operator*() const { return value_; }
-        constexpr Whole operator[](difference_type n) const { return static_cast<Whole>(value_ + n); }
-        constexpr iterator& operator++() { ++value_; return *this; }
-        constexpr iterator operator++(int) { iterator before = *this; ++value_; return before; }
-        constexpr iterator& operator--() { --value_; return *this; }
-        constexpr iterator operator--(int) { iterator before = *this; --value_; return before; }
-        constexpr iterator& operator+=(difference_type n) { value_ = static_cast<Whole>(value_ + n); return *this; }
-        constexpr iterator& operator-=(difference_type n) { value_ = static_cast<Whole>(value_ - n); return *this; }
-        friend constexpr iterator operator+(iterator it, difference_type n) { return it += n; }
-        friend constexpr iterator operator+(difference_type n, iterator it) { return it += n; }
-        friend constexpr iterator operator-(iterator it, difference_type n) { return it -= n; }
-        friend constexpr difference_type operator-(iterator a, iterator b) { return static_cast<difference_type>(a.value_) - b.value_; }
-        friend constexpr bool operator==(iterator a, iterator b) { return a.value_ == b.value_; }
-        friend constexpr auto operator<=>(iterator a, iterator b) { return a.value_ <=> b.value_; }
-
-    private:
-        Whole value_{};
-    };
-
-    constexpr polyfill_iota_view(Whole first, Whole bound) : first_(first), bound_(bound) {}
-    constexpr iterator begin() const { return iterator(first_); }
-    constexpr iterator end() const { return iterator(bound_); }
-
-private:
-    Whole first_;
-    Whole bound_;
-};
-
-template <class Range>
-void sort(Range&& range) {
-    std::sort(std::begin(range), std::end(range));
-}
-
-template <class Range>
-auto unique(Range&& range) {
-    const auto kept_end = std::unique(std::begin(range), std::end(range));
-    return subrange(kept_end, std::end(range));
-}
-
-template <class Range, class Predicate>
-auto partition_point(Range&& range, Predicate predicate) {
-    return std::partition_point(std::begin(range), std::end(range), predicate);
-}
-
-}  // namespace std::ranges
-
-namespace std::views {
-template <class Whole>
-constexpr ranges::polyfill_iota_view<Whole> iota(Whole first, Whole bound) {
-    return {first, bound};
-}
-}  // namespace std::views
 #endif
 
 #endif
