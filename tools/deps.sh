@@ -14,7 +14,7 @@ play_packages=(
 test_packages=(
     "${play_packages[@]}"
     libgtest-dev libbenchmark-dev
-    xvfb xdotool ffmpeg
+    xvfb xdotool imagemagick ffmpeg
     clang libclang-rt-14-dev
 )
 # The web page's build, and its browser tests, which compare with the native

@@ -236,6 +236,10 @@ The window:
   --scale N               enlarge the picture N times (1-16; default: what fits)
   --fullscreen            start in full screen
   --mute                  play without sound
+  Keys in the window: Alt+Enter full screen, Ctrl+F5 screenshot (dangavilkiai-NNN.png
+  in the current folder), Ctrl+F9 quit. Ctrl+Pause is Ctrl+Break, Pause or
+  Ctrl+NumLock halts the show; without those keys: Ctrl+Shift+B for Ctrl+Break,
+  Ctrl+Shift+P for the halt.
 
 Replay:
   --png OUT.png           write the final frame as an indexed PNG
