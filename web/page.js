@@ -51,6 +51,10 @@
     // Ctrl+Shift+P halts; without Shift they are the control codes 2 and 16.
     if (ctrl && event.shiftKey && event.code === 'KeyB') return stop(kind.break);
     if (ctrl && event.shiftKey && event.code === 'KeyP') return stop(kind.halt);
+    // The window's screenshot and quit keys are not the show's either.
+    if (ctrl && (event.key === 'F5' || event.key === 'F9')) return null;
+    // Keypad keys with Num Lock off give nothing; with it on they type digits.
+    if (event.key in scanCodes && event.code.startsWith('Numpad')) return null;
     if (event.key in scanCodes) return { kind: kind.extended, code: scanCodes[event.key] };
     if (event.key in controlCharacters) return { kind: kind.character, code: controlCharacters[event.key] };
     if (ctrl && /^Key[A-Z]$/.test(event.code)) {
@@ -119,6 +123,7 @@
   const overlay = document.getElementById('overlay');
   const overlayText = document.getElementById('overlay-text');
   const fullscreenButton = document.getElementById('fullscreen');
+  const haltedNote = document.getElementById('halted');
 
   // Whole numbers of device pixels per picture pixel when the room allows, 4:3
   // always; below 640 x 480 the picture shrinks to fit rather than being cut.
@@ -203,6 +208,11 @@
     } else {
       gestureEarly = true;
     }
+  }
+
+  function showHalted(halted) {
+    document.title = halted ? 'dangavilkiai [paused]' : 'dangavilkiai';
+    haltedNote.hidden = !halted;
   }
 
   function reportProblem(message) {
@@ -315,6 +325,7 @@
     seedAsked: () => settings.seed,
     keysAsked: () => settings.keys,
     reportProblem,
+    showHalted,
     startTimeOfDayNs() {
       if (settings.startNs !== null) return settings.startNs;
       const now = new Date();

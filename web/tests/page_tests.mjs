@@ -151,12 +151,15 @@ export const tests = [
     const held = await nextFrameDigest(page);
     await page.waitForTimeout(700);
     const stillHeld = await nextFrameDigest(page);
+    const titleHeld = await page.title();
     await page.keyboard.press('x');
     await page.waitForTimeout(500);
     const goingOn = await nextFrameDigest(page);
+    const titleAfter = await page.title();
     const palette15 = await page.evaluate(() => window.dvPage.stats.palette[15]);
     await close();
     check(held === stillHeld, 'the picture changed during the halt');
+    check(titleHeld === 'dangavilkiai [paused]' && titleAfter === 'dangavilkiai', `titles ${titleHeld}, ${titleAfter}`);
     check(goingOn !== stillHeld, 'the picture stood still after the key');
     check(palette15 === nightWhite, 'the key that ended the halt also ended the night scene');
     check(problems.length === 0, `console: ${problems.join('; ')}`);

@@ -21,6 +21,8 @@ EM_JS(int, dv_take_key, (), { return dvPage.takeKey(); });
 EM_JS(void, dv_schedule_tone, (double start_ns, double duration_ns, int frequency_hz, double now_ns),
       { dvPage.scheduleTone(start_ns, duration_ns, frequency_hz, now_ns); });
 
+EM_JS(void, dv_show_halted, (int halted), { dvPage.showHalted(halted !== 0); });
+
 EM_JS(double, dv_seed_asked, (), { return dvPage.seedAsked(); });
 
 EM_JS(double, dv_start_time_of_day_ns, (), { return dvPage.startTimeOfDayNs(); });
@@ -60,6 +62,8 @@ KeyKind keyKind(int packed_kind) {
 void scheduleTone(double start_ns, double duration_ns, int frequency_hz, double now_ns) {
     dv_schedule_tone(start_ns, duration_ns, frequency_hz, now_ns);
 }
+
+void showHalted(bool halted) { dv_show_halted(halted ? 1 : 0); }
 
 double seedAsked() { return dv_seed_asked(); }
 

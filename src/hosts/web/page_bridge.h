@@ -29,6 +29,9 @@ double nowMs();
 int takeKey();
 KeyKind keyKind(int packed_kind);
 
+// Shows whether a halt (Pause, Ctrl+NumLock) holds the show.
+void showHalted(bool halted);
+
 // Schedules one tone of the speaker; `now_ns` is the frame's virtual time.
 void scheduleTone(double start_ns, double duration_ns, int frequency_hz, double now_ns);
 

@@ -63,6 +63,10 @@ void WebHost::presentFrame(const Frame& frame, Machine& machine) {
     }
     scheduleTones(machine, frame);
     deliverKeys(frame, machine);
+    if (machine.halted() != halted_shown_) {
+        halted_shown_ = machine.halted();
+        web::showHalted(halted_shown_);
+    }
 }
 
 void WebHost::draw(const Frame& frame) {

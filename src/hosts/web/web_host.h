@@ -31,6 +31,7 @@ private:
     std::vector<std::uint32_t> rgba_;   // 640 x 480 canvas pixels, R G B A in memory order
     bool await_start_ = false;
     bool started_ = false;
+    bool halted_shown_ = false;
     double base_wall_ms_ = 0;           // the page's clock at virtual time base_virtual_ns_
     double base_virtual_ns_ = 0;
     double last_yield_ms_ = 0;          // when the browser last had a turn
