@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what the tests need, builds, and runs every test: the optimised build's
 # suite, the same suite and the reference run under AddressSanitizer and
-# UndefinedBehaviorSanitizer, and a minute of fuzzing the platform.
+# UndefinedBehaviorSanitizer, a minute of fuzzing the platform, and the web page
+# in a real browser.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/deps.sh test
@@ -23,3 +24,6 @@ echo "reference run: exit 0"
 
 stage "fuzzing the platform for 60 seconds"
 tools/fuzz.sh 60
+
+stage "the web page in headless Chromium"
+tools/web_test.sh
