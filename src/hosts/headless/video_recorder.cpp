@@ -9,7 +9,6 @@ extern "C" {
 #include <libavutil/channel_layout.h>
 #include <libavutil/error.h>
 #include <libavutil/log.h>
-#include <libavutil/opt.h>
 }
 
 #include "platform/display.h"
@@ -36,15 +35,6 @@ AVDictionary* dictionaryOf(const CodecOptions& options) {
     return dictionary;
 }
 
-// The libraries report their own progress and statistics at the "info" level;
-// a recording should only add its errors to the run's output.
-void quietenLibraries() {
-    static const bool quietened = [] {
-        av_log_set_level(AV_LOG_ERROR);
-        return true;
-    }();
-    (void)quietened;
-}
 
 }  // namespace
 
@@ -57,7 +47,9 @@ VideoRecorder::VideoRecorder(std::string path, const VideoContainer& container,
                              const VideoEncoding& video, const AudioEncoding& audio,
                              std::unique_ptr<PictureFill> fill)
     : path_(std::move(path)), fill_(std::move(fill)) {
-    quietenLibraries();
+    // The libraries report their own progress and statistics at the "info" level;
+    // a recording should only add its errors to the run's output.
+    av_log_set_level(AV_LOG_ERROR);
     // "file:" keeps a colon in the path from being read as a protocol name.
     const std::string url = "file:" + path_;
     AVFormatContext* output = nullptr;
