@@ -84,9 +84,9 @@ struct TestFrame {
     dv::Frame frame() const { return {attributes.data(), palette.data(), 0, 0}; }
     std::uint32_t colour(int attribute) const {
         const std::uint32_t value = palette[attribute];
-        return (std::uint32_t{dv::spreadChannel(value & 63)} << 16) |
-               (std::uint32_t{dv::spreadChannel((value >> 8) & 63)} << 8) |
-               dv::spreadChannel((value >> 16) & 63);
+        return (std::uint32_t{dv::eightBitChannel(value & 63)} << 16) |
+               (std::uint32_t{dv::eightBitChannel((value >> 8) & 63)} << 8) |
+               dv::eightBitChannel((value >> 16) & 63);
     }
     std::vector<std::uint8_t> attributes = std::vector<std::uint8_t>(640 * 480);
     std::array<std::uint32_t, 16> palette{};
@@ -120,9 +120,9 @@ TEST(FramePainter, EachPixelShowsItsNearestAttributeInThePaletteWithBlackBars) {
         }
         EXPECT_EQ(wrong, 0) << width << " x " << height;
     }
-    EXPECT_EQ(dv::spreadChannel(0), 0);
-    EXPECT_EQ(dv::spreadChannel(32), 130);
-    EXPECT_EQ(dv::spreadChannel(63), 255);
+    EXPECT_EQ(dv::eightBitChannel(0), 0);
+    EXPECT_EQ(dv::eightBitChannel(32), 130);
+    EXPECT_EQ(dv::eightBitChannel(63), 255);
 }
 
 TEST(FramePainter, RepaintsOnlyChangedRowsUntilThePaletteOrTheSizeChanges) {
@@ -309,9 +309,9 @@ private:
 };
 
 std::uint32_t rgbOf(std::uint32_t palette_value) {
-    return (std::uint32_t{dv::spreadChannel(palette_value & 63)} << 16) |
-           (std::uint32_t{dv::spreadChannel((palette_value >> 8) & 63)} << 8) |
-           dv::spreadChannel((palette_value >> 16) & 63);
+    return (std::uint32_t{dv::eightBitChannel(palette_value & 63)} << 16) |
+           (std::uint32_t{dv::eightBitChannel((palette_value >> 8) & 63)} << 8) |
+           dv::eightBitChannel((palette_value >> 16) & 63);
 }
 
 std::uint32_t packed(std::uint32_t red, std::uint32_t green, std::uint32_t blue) {

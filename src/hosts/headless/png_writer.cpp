@@ -17,11 +17,6 @@ namespace {
 constexpr int frame_width = 640;
 constexpr int frame_height = 480;
 
-// A VGA channel of 0-63 on the 0-255 scale, rounded: 63 -> 255, 32 -> 130.
-png_byte spreadChannel(std::uint32_t value) {
-    return static_cast<png_byte>((value * 255 + 31) / 63);
-}
-
 struct FileCloser {
     void operator()(std::FILE* file) const { std::fclose(file); }
 };
@@ -50,9 +45,9 @@ void writeIndexedPng(const std::string& path, const Frame& frame) {
     png_color palette[16];
     for (int i = 0; i < 16; ++i) {
         const std::uint32_t value = frame.palette[i];
-        palette[i].red = spreadChannel(value & 0xff);
-        palette[i].green = spreadChannel((value >> 8) & 0xff);
-        palette[i].blue = spreadChannel((value >> 16) & 0xff);
+        palette[i].red = eightBitChannel(value & 0xff);
+        palette[i].green = eightBitChannel((value >> 8) & 0xff);
+        palette[i].blue = eightBitChannel((value >> 16) & 0xff);
     }
 
     if (setjmp(png_jmpbuf(png))) {

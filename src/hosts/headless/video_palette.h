@@ -3,6 +3,8 @@
 // and rounded (63 becomes 255, 32 becomes 130), as the PNG frames do.
 #include <cstdint>
 
+#include "platform/host.h"
+
 namespace dv {
 
 struct Rgb {
@@ -11,10 +13,6 @@ struct Rgb {
     std::uint8_t blue = 0;
     bool operator==(const Rgb&) const = default;
 };
-
-constexpr std::uint8_t eightBitChannel(std::uint32_t six_bits) {
-    return static_cast<std::uint8_t>(((six_bits & 63u) * 255 + 31) / 63);
-}
 
 // `packed` is 65536 * blue + 256 * green + red.
 constexpr Rgb rgbOf(std::uint32_t packed) {

@@ -77,9 +77,9 @@ const std::vector<SDL_Rect>& FramePainter::paint(const Frame& frame, SDL_Surface
     colours_.resize(16);
     for (std::size_t i = 0; i < 16; ++i) {
         const std::uint32_t value = frame.palette[i];
-        colours_[i] = SDL_MapRGB(surface.format, spreadChannel(value & 0x3F),
-                                 spreadChannel((value >> 8) & 0x3F),
-                                 spreadChannel((value >> 16) & 0x3F));
+        colours_[i] = SDL_MapRGB(surface.format, eightBitChannel(value & 0x3F),
+                                 eightBitChannel((value >> 8) & 0x3F),
+                                 eightBitChannel((value >> 16) & 0x3F));
     }
     const bool everything = !painted_ || surface.w != surface_width_ ||
                             surface.h != surface_height_ || colours_ != shown_colours_;

@@ -28,11 +28,6 @@ int fittingScale(int width, int height);
 // Where the picture stands in a window of the given size.
 PictureRect fitPicture(int window_width, int window_height);
 
-// A 6-bit palette channel spread to 8 bits, as the screenshots spread it.
-constexpr std::uint8_t spreadChannel(std::uint32_t channel_63) {
-    return static_cast<std::uint8_t>((channel_63 << 2) | (channel_63 >> 4));
-}
-
 class FramePainter {
 public:
     // Paints what changed in `frame` into `surface` (4 bytes per pixel) and returns

@@ -27,13 +27,10 @@ constexpr double due_within_ms = 4;
 // often even when the show is behind, so that the page stays responsive.
 constexpr double yield_at_least_every_ms = 50;
 
-// A 6-bit VGA channel as an 8-bit one, rounded to the nearest.
-constexpr std::uint32_t widen(std::uint32_t channel) { return (channel * 255 + 31) / 63; }
-
 std::uint32_t canvasColour(std::uint32_t vga) {
-    const std::uint32_t red = widen(vga & 0x3F);
-    const std::uint32_t green = widen((vga >> 8) & 0x3F);
-    const std::uint32_t blue = widen((vga >> 16) & 0x3F);
+    const std::uint32_t red = eightBitChannel(vga);
+    const std::uint32_t green = eightBitChannel(vga >> 8);
+    const std::uint32_t blue = eightBitChannel(vga >> 16);
     // Little-endian memory order R, G, B, A, as ImageData holds its pixels.
     return 0xFF000000u | (blue << 16) | (green << 8) | red;
 }
