@@ -4,8 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <SDL.h>
-#include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -17,11 +15,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <memory>
 #include <optional>
-#include <set>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -32,6 +27,8 @@
 #include "hosts/sdl/pacing.h"
 #include "hosts/sdl/screenshot.h"
 #include "platform/display.h"
+#include "support/child_process.h"
+#include "support/xvfb_window.h"
 
 namespace {
 
@@ -213,100 +210,16 @@ TEST(Screenshot, TakesTheFirstFreeNumberedName) {
 // ---------------------------------------------------------------------------
 // The real window under Xvfb: the player at --scale 2 shows the night scene in
 // the night palette, Ctrl+F5 saves the screen, a key brings the saucer scene;
-// Ctrl+F9, SIGTERM and SIGINT end it at once with status 0. The suite starts its own Xvfb on a
-// display number that Xvfb picks itself, and ends it by its process id.
+// Ctrl+F9, SIGTERM and SIGINT end it at once with status 0 (support/xvfb_window.h
+// starts the suite's own Xvfb).
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-bool onPath(const std::string& tool) {
-    std::istringstream path(std::getenv("PATH") ? std::getenv("PATH") : "");
-    std::string folder;
-    while (std::getline(path, folder, ':')) {
-        if (!folder.empty() && ::access((fs::path(folder) / tool).c_str(), X_OK) == 0) return true;
-    }
-    return false;
-}
-
-// A command's standard output.
-std::string output(const std::string& command) {
-    std::string text;
-    if (std::FILE* pipe = ::popen(command.c_str(), "r")) {
-        char buffer[4096];
-        std::size_t got = 0;
-        while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) text.append(buffer, got);
-        ::pclose(pipe);
-    }
-    return text;
-}
-
-std::string slurp(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-// A child process, killed and reaped if it is still running at the end.
-class Child {
-public:
-    struct Setup {
-        std::vector<std::string> argv;
-        std::optional<std::string> display;  // DISPLAY; unset (and WAYLAND_DISPLAY) if none
-        fs::path folder = ".";
-        fs::path stderr_path = "/dev/null";
-    };
-
-    explicit Child(const Setup& setup) {
-        pid_ = ::fork();
-        if (pid_ != 0) return;
-        if (::chdir(setup.folder.c_str()) != 0) ::_exit(126);
-        const int err = ::open(setup.stderr_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const int null = ::open("/dev/null", O_RDWR);
-        if (err >= 0) ::dup2(err, STDERR_FILENO);
-        if (null >= 0) {
-            ::dup2(null, STDIN_FILENO);
-            ::dup2(null, STDOUT_FILENO);
-        }
-        ::unsetenv("WAYLAND_DISPLAY");
-        // No session bus either: with none named, libdbus would try to start one
-        // (and leaks a buffer when that fails, which AddressSanitizer reports).
-        ::setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
-        if (setup.display) {
-            ::setenv("DISPLAY", setup.display->c_str(), 1);
-        } else {
-            ::unsetenv("DISPLAY");
-        }
-        std::vector<char*> argv;
-        for (const std::string& arg : setup.argv) argv.push_back(const_cast<char*>(arg.c_str()));
-        argv.push_back(nullptr);
-        ::execvp(argv[0], argv.data());
-        ::_exit(127);
-    }
-    ~Child() {
-        if (!running()) return;
-        ::kill(pid_, SIGKILL);
-        ::waitpid(pid_, nullptr, 0);
-    }
-    Child(const Child&) = delete;
-    Child& operator=(const Child&) = delete;
-
-    pid_t pid() const { return pid_; }
-    bool running() {
-        if (status_) return false;
-        int status = 0;
-        if (::waitpid(pid_, &status, WNOHANG) == pid_) status_ = status;
-        return !status_;
-    }
-    // The wait status once the child has ended within `limit`.
-    std::optional<int> waitFor(std::chrono::milliseconds limit) {
-        const auto until = std::chrono::steady_clock::now() + limit;
-        while (running() && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(10ms);
-        return status_;
-    }
-
-private:
-    pid_t pid_ = -1;
-    std::optional<int> status_;
-};
+using dv::test::Capture;
+using dv::test::Child;
+using dv::test::output;
+using dv::test::slurp;
 
 std::uint32_t rgbOf(std::uint32_t palette_value) {
     return (std::uint32_t{dv::eightBitChannel(palette_value & 63)} << 16) |
@@ -334,143 +247,7 @@ std::array<std::uint32_t, 16> saucerColours() {
     return colours;
 }
 
-// What a window shows, pixel by pixel.
-struct Capture {
-    int width = 0;
-    int height = 0;
-    std::vector<std::uint32_t> pixels;  // 0xRRGGBB
-    std::uint32_t at(int x, int y) const { return pixels[static_cast<std::size_t>(y * width + x)]; }
-
-    // Pixels whose colour is not among `colours`.
-    int outside(const std::array<std::uint32_t, 16>& colours) const {
-        const std::set<std::uint32_t> allowed(colours.begin(), colours.end());
-        int count = 0;
-        for (const std::uint32_t pixel : pixels) count += allowed.count(pixel) == 0;
-        return count;
-    }
-    // Pixels of `colour` in rows [first_row, end_row).
-    int count(std::uint32_t colour, int first_row, int end_row) const {
-        int found = 0;
-        for (int y = first_row; y < end_row && y < height; ++y) {
-            for (int x = 0; x < width; ++x) found += at(x, y) == colour;
-        }
-        return found;
-    }
-    // Whether the picture is made of scale x scale squares of one colour each.
-    bool inSquaresOf(int scale) const {
-        for (int y = 0; y < height; ++y) {
-            for (int x = 0; x < width; ++x) {
-                if (at(x, y) != at(x - x % scale, y - y % scale)) return false;
-            }
-        }
-        return true;
-    }
-};
-
-class WindowEndToEnd : public testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        if (!onPath("Xvfb")) return;
-        int pipe_fds[2];
-        ASSERT_EQ(::pipe(pipe_fds), 0);
-        // Xvfb picks a free display number itself and writes it to the pipe once it
-        // accepts clients.
-        xvfb_ = new Child({{"Xvfb", "-displayfd", std::to_string(pipe_fds[1]), "-screen", "0",
-                            "1600x1200x24", "-nolisten", "tcp"},
-                           std::nullopt});
-        ::close(pipe_fds[1]);
-        pollfd ready{pipe_fds[0], POLLIN, 0};
-        std::string number;
-        char c = 0;
-        while (::poll(&ready, 1, 10'000) == 1 && ::read(pipe_fds[0], &c, 1) == 1 && c != '\n') number += c;
-        ::close(pipe_fds[0]);
-        if (!number.empty()) display_ = ":" + number;
-    }
-    static void TearDownTestSuite() {
-        if (!xvfb_) return;
-        ::kill(xvfb_->pid(), SIGTERM);
-        xvfb_->waitFor(5s);
-        delete xvfb_;
-        xvfb_ = nullptr;
-    }
-
-    void SetUp() override {
-        if (!onPath("Xvfb")) GTEST_SKIP() << "Xvfb is not installed (tools/deps.sh test installs it)";
-        ASSERT_TRUE(onPath("xdotool")) << "xdotool is needed (tools/deps.sh test)";
-        ASSERT_TRUE(onPath("import")) << "import (imagemagick) is needed (tools/deps.sh test)";
-        ASSERT_FALSE(display_.empty()) << "Xvfb did not start";
-        folder_ = fs::path(testing::TempDir()) /
-                  ("dangavilkiai_window_" + std::to_string(::getpid()) + "_" +
-                   testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(folder_);
-        fs::create_directories(folder_);
-    }
-    void TearDown() override {
-        if (!HasFailure() && !folder_.empty()) fs::remove_all(folder_);
-    }
-
-    std::string x(const std::string& command) const {
-        return output("DISPLAY=" + display_ + " " + command + " 2>/dev/null");
-    }
-
-    std::unique_ptr<Child> startPlayer(std::vector<std::string> args) {
-        args.insert(args.begin(), DV_PLAYER);
-        return std::make_unique<Child>(Child::Setup{args, display_, folder_, folder_ / "stderr.txt"});
-    }
-
-    // The player's window once it is on screen.
-    std::string windowOf(Child& player) {
-        const auto until = std::chrono::steady_clock::now() + 10s;
-        while (player.running() && std::chrono::steady_clock::now() < until) {
-            std::istringstream ids(x("xdotool search --onlyvisible --name '^dangavilkiai'"));
-            std::string id;
-            if (ids >> id) return id;
-            std::this_thread::sleep_for(50ms);
-        }
-        return {};
-    }
-
-    Capture capture(const std::string& window) const {
-        Capture shot;
-        std::istringstream geometry(x("xdotool getwindowgeometry --shell " + window));
-        std::string line;
-        while (std::getline(geometry, line)) {
-            if (line.rfind("WIDTH=", 0) == 0) shot.width = std::stoi(line.substr(6));
-            if (line.rfind("HEIGHT=", 0) == 0) shot.height = std::stoi(line.substr(7));
-        }
-        const fs::path raw = folder_ / "capture.rgb";
-        // import waits for ever on a window that has just gone.
-        x("timeout 10 import -window " + window + " -depth 8 rgb:" + raw.string());
-        const std::string bytes = slurp(raw);
-        if (shot.width <= 0 || bytes.size() != static_cast<std::size_t>(shot.width * shot.height * 3)) {
-            return {};
-        }
-        shot.pixels.resize(static_cast<std::size_t>(shot.width * shot.height));
-        for (std::size_t i = 0; i < shot.pixels.size(); ++i) {
-            const auto byte = [&](std::size_t k) { return static_cast<std::uint8_t>(bytes[3 * i + k]); };
-            shot.pixels[i] = (std::uint32_t{byte(0)} << 16) | (std::uint32_t{byte(1)} << 8) | byte(2);
-        }
-        return shot;
-    }
-
-    // Captures the window until `ready` holds for a capture, the player has ended or
-    // `limit` has passed.
-    template <typename Ready>
-    Capture captureWhen(Child& player, const std::string& window, std::chrono::milliseconds limit,
-                        Ready ready) {
-        const auto until = std::chrono::steady_clock::now() + limit;
-        Capture shot = capture(window);
-        while (!ready(shot) && player.running() && std::chrono::steady_clock::now() < until) {
-            std::this_thread::sleep_for(200ms);
-            shot = capture(window);
-        }
-        return shot;
-    }
-
-    static inline Child* xvfb_ = nullptr;
-    static inline std::string display_;
-    fs::path folder_;
-};
+class WindowEndToEnd : public dv::test::WindowUnderXvfb {};
 
 // Whether a scene's folder holds the scene itself rather than a placeholder.
 bool built(const std::string& folder) {
@@ -604,7 +381,7 @@ TEST_F(WindowEndToEnd, CtrlF7RecordsAVideoWhileTheTitleShowsRecAndRecordAlsoWork
 TEST(WindowWithoutDisplay, SaysInOneLineThatThereIsNoDisplayAndWhatToDo) {
     const fs::path log =
         fs::path(testing::TempDir()) / ("dangavilkiai_no_display_" + std::to_string(::getpid()));
-    Child player({{DV_PLAYER, "--mute"}, std::nullopt, ".", log});
+    Child player({.argv = {DV_PLAYER, "--mute"}, .stderr_path = log});
     const std::optional<int> status = player.waitFor(10s);
     ASSERT_TRUE(status) << "the player waited without a display";
     EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 1) << "wait status " << *status;
