@@ -91,6 +91,7 @@ bool GifWriter::flush() {
         }
         done += static_cast<std::size_t>(written);
     }
+    flushed_bytes_ += done;
     buffer_.erase(buffer_.begin(), buffer_.begin() + static_cast<std::ptrdiff_t>(done));
     return write_errno_ == 0;
 }
@@ -99,7 +100,21 @@ void GifWriter::fail(const char* what) {
     const std::string reason = write_errno_ != 0 ? std::strerror(write_errno_)
                                : gif_ != nullptr ? GifErrorString(gif_->Error)
                                                  : "unknown error";
+    endAtLastPicture();
     throw RecordError(path_ + ": " + what + ": " + reason);
+}
+
+void GifWriter::endAtLastPicture() {
+    if (fd_ < 0) return;
+    buffer_.clear();
+    // Cutting the partial picture off frees the room the trailer needs; before
+    // the first whole picture there is no GIF to end.
+    static const std::uint8_t trailer = ';';
+    if (::ftruncate(fd_, static_cast<off_t>(whole_bytes_)) == 0 && whole_bytes_ > 0) {
+        [[maybe_unused]] const ssize_t ignored = ::pwrite(fd_, &trailer, 1, static_cast<off_t>(whole_bytes_));
+    }
+    ::close(fd_);
+    fd_ = -1;
 }
 
 void GifWriter::writeHeader(const Display::Palette& palette) {
@@ -204,6 +219,8 @@ void GifWriter::write(const GifPicture& picture, std::int64_t delay_cs) {
         writeImage(0, 0, 1, 1, &nothing, global_palette_, true, step_cs);
         rest_cs -= step_cs;
     }
+    check(flush(), "cannot write the recording");
+    whole_bytes_ = flushed_bytes_;
 }
 
 void GifWriter::close() {
@@ -211,10 +228,9 @@ void GifWriter::close() {
     gif_ = nullptr;
     // The trailer goes through output(); a failure to write it shows in write_errno_.
     EGifCloseFile(gif, nullptr);
-    const bool flushed = flush();
+    if (!flush()) fail("cannot finish the recording");
     const int closed = ::close(fd_);
     fd_ = -1;
-    if (!flushed) fail("cannot finish the recording");
     if (closed != 0) {
         write_errno_ = errno;
         fail("cannot finish the recording");

@@ -3,7 +3,9 @@
 // global colour map, a picture with another palette carries a local one. Each
 // picture after the first covers only the rectangle where the colours changed,
 // and inside it the pixels that kept their colour are transparent, so that a
-// mostly still show makes a small file.
+// mostly still show makes a small file. Each picture reaches the file before the
+// next is begun; when a write fails (a full disk), the file is cut back to the
+// last whole picture and ended there, so it stays a GIF that plays that far.
 #include <array>
 #include <cstdint>
 #include <string>
@@ -41,12 +43,15 @@ private:
     void writeImage(int left, int top, int width, int height, const std::uint8_t* pixels,
                     const Display::Palette& palette, bool transparent, std::int64_t delay_cs);
     bool flush();
+    void endAtLastPicture();
 
     std::string path_;
     int fd_ = -1;
     GifFileType* gif_ = nullptr;
     std::vector<std::uint8_t> buffer_;
     int write_errno_ = 0;
+    std::uint64_t flushed_bytes_ = 0;  // bytes in the file
+    std::uint64_t whole_bytes_ = 0;    // bytes up to the end of the last whole picture
     bool header_written_ = false;
     Display::Palette global_palette_{};
     GifPicture canvas_;  // what a viewer shows after the pictures written so far
