@@ -148,6 +148,12 @@ void GifWriter::writeImage(int left, int top, int image_width, int image_height,
           "cannot write the recording");
 
     const auto local_map = palette == global_palette_ ? nullptr : colourMapOf(palette);
+    // giflib keeps a copy of the last image's local colour map and forgets it
+    // without freeing it when an image without one follows.
+    if (!local_map && gif_->Image.ColorMap != nullptr) {
+        GifFreeMapObject(gif_->Image.ColorMap);
+        gif_->Image.ColorMap = nullptr;
+    }
     check(EGifPutImageDesc(gif_, left, top, image_width, image_height, false, local_map.get()) == GIF_OK,
           "cannot write the recording");
     image_.assign(pixels, pixels + static_cast<std::ptrdiff_t>(image_width) * image_height);
