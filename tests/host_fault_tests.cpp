@@ -83,7 +83,7 @@ TEST_F(WindowFaults, WithoutSoundItSaysWhyInOneLinePlaysOnAndEndsWithStatusZero)
         if (std::string_view(c.ended_by) == "SIGTERM") {
             ::kill(player->pid(), SIGTERM);
         } else {
-            x("xdotool key --window " + window + " " + c.ended_by);
+            pressCtrlF9(window);
         }
         const std::optional<int> status = player->waitFor(10s);
         EXPECT_TRUE(exitedWith(status, 0)) << c.ended_by << ": wait status " << status.value_or(-1);
@@ -233,7 +233,7 @@ TEST_F(WindowFaults, ABurstOfAHundredKeysNeitherCrashesNorStallsIt) {
     x("xdotool key --window " + window + " --delay 0" + keys);
     std::this_thread::sleep_for(500ms);
     ASSERT_TRUE(player->running()) << "ended before Ctrl+F9: " << playerStderr();
-    x("xdotool key --window " + window + " ctrl+F9");
+    pressCtrlF9(window);
     const std::optional<int> status = player->waitFor(10s);
     ASSERT_TRUE(status) << "still running after Ctrl+F9";
     EXPECT_TRUE(exitedWith(status, 0)) << "wait status " << *status;

@@ -315,7 +315,7 @@ TEST_F(WindowEndToEnd, ShowsTheNightSceneAtScaleTwoSavesItOnCtrlF5MovesOnAtAKeyA
     EXPECT_GT(saucer_shot.count(saucer[6], 820, 940), 1000);
     EXPECT_TRUE(saucer_shot.inSquaresOf(2));
 
-    x("xdotool key --window " + window + " ctrl+F9");
+    pressCtrlF9(window);
     const std::optional<int> status = player->waitFor(3s);
     ASSERT_TRUE(status) << "still running after Ctrl+F9";
     EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << "wait status " << *status;
@@ -332,7 +332,7 @@ TEST_F(WindowEndToEnd, CtrlF9SigtermAndSigintEndTheRunAtOnceWithStatusZero) {
         } else if (how == "SIGINT") {
             ::kill(player->pid(), SIGINT);
         } else {
-            x("xdotool key --window " + window + " " + way);
+            pressCtrlF9(window);
         }
         const std::optional<int> status = player->waitFor(3s);
         ASSERT_TRUE(status) << "still running after " << way;
@@ -358,7 +358,7 @@ TEST_F(WindowEndToEnd, CtrlF7RecordsAVideoWhileTheTitleShowsRecAndRecordAlsoWork
     std::this_thread::sleep_for(1s);
     x("xdotool key --window " + window + " ctrl+F7");
     EXPECT_EQ(titleWhen(false), "dangavilkiai\n");
-    x("xdotool key --window " + window + " ctrl+F9");
+    pressCtrlF9(window);
     const std::optional<int> status = player->waitFor(5s);
     ASSERT_TRUE(status) << "still running after Ctrl+F9";
     EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << "wait status " << *status;

@@ -66,9 +66,10 @@ protected:
         int pipe_fds[2];
         ASSERT_EQ(::pipe(pipe_fds), 0);
         // Xvfb picks a free display number itself and writes it to the pipe once it
-        // accepts clients.
+        // accepts clients. Without -noreset it would reset each time its last client
+        // leaves, and a player starting meanwhile could not connect.
         xvfb_ = new Child({.argv = {"Xvfb", "-displayfd", std::to_string(pipe_fds[1]), "-screen", "0",
-                                    "1600x1200x24", "-nolisten", "tcp"}});
+                                    "1600x1200x24", "-nolisten", "tcp", "-noreset"}});
         ::close(pipe_fds[1]);
         pollfd ready{pipe_fds[0], POLLIN, 0};
         std::string number;
@@ -106,6 +107,14 @@ protected:
         return output("DISPLAY=" + display_ + " " + command + " 2>/dev/null");
     }
 
+    // Ctrl+F9 in the window, which closes it. The keys are let go outside the
+    // window: xdotool stops at the first event for a window that has gone, and
+    // keys it left held down would reach the next player on this server.
+    void pressCtrlF9(const std::string& window) const {
+        x("xdotool keydown --window " + window + " ctrl+F9");
+        x("xdotool keyup ctrl+F9");
+    }
+
     // The player in the test's folder, its stderr to stderr.txt there.
     std::unique_ptr<Child> startPlayer(std::vector<std::string> args,
                                        std::vector<std::pair<std::string, std::string>> environment = {}) {
@@ -118,11 +127,13 @@ protected:
     }
     std::string playerStderr() const { return slurp(folder_ / "stderr.txt"); }
 
-    // The player's window once it is on screen.
+    // The player's window once it is on screen (its own, not one of a player
+    // before it that the server has not yet taken down).
     std::string windowOf(Child& player) {
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         while (player.running() && std::chrono::steady_clock::now() < until) {
-            std::istringstream ids(x("xdotool search --onlyvisible --name '^dangavilkiai'"));
+            std::istringstream ids(x("xdotool search --onlyvisible --pid " + std::to_string(player.pid()) +
+                                     " --name '^dangavilkiai'"));
             std::string id;
             if (ids >> id) return id;
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
