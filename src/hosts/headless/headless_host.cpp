@@ -9,6 +9,7 @@
 
 #include "hosts/headless/key_timeline.h"
 #include "hosts/headless/png_writer.h"
+#include "hosts/headless/quit_signals.h"
 #include "hosts/headless/trace_file.h"
 #include "main/show.h"
 #include "platform/speaker.h"
@@ -18,33 +19,6 @@ namespace dv {
 namespace {
 
 constexpr std::size_t samples_per_frame = Synthesiser::sample_rate_hz / 60;
-
-volatile std::sig_atomic_t quit_requested = 0;
-
-void requestQuit(int) { quit_requested = 1; }
-
-// SIGINT and SIGTERM end the run at the next frame, with every recording finished.
-class QuitSignals {
-public:
-    QuitSignals() {
-        quit_requested = 0;
-        struct sigaction action{};
-        action.sa_handler = requestQuit;
-        sigemptyset(&action.sa_mask);
-        sigaction(SIGINT, &action, &old_interrupt_);
-        sigaction(SIGTERM, &action, &old_terminate_);
-    }
-    ~QuitSignals() {
-        sigaction(SIGINT, &old_interrupt_, nullptr);
-        sigaction(SIGTERM, &old_terminate_, nullptr);
-    }
-    QuitSignals(const QuitSignals&) = delete;
-    QuitSignals& operator=(const QuitSignals&) = delete;
-
-private:
-    struct sigaction old_interrupt_{};
-    struct sigaction old_terminate_{};
-};
 
 double seconds(std::int64_t ns) { return static_cast<double>(ns) / 1e9; }
 
@@ -74,7 +48,7 @@ void HeadlessHost::addRecorder(std::unique_ptr<Recorder> recorder) {
 }
 
 void HeadlessHost::presentFrame(const Frame& frame, Machine& machine) {
-    if (quit_requested) throw HostQuit{};
+    if (QuitSignals::quitRequested()) throw HostQuit{};
 
     while (next_key_ < keys_.size() && keys_[next_key_].time_ns <= frame.time_ns) {
         machine.pressKey(keys_[next_key_].key);

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "hosts/headless/headless_host.h"
+#include "hosts/headless/quit_signals.h"
 #include "hosts/headless/trace_file.h"
 #include "hosts/headless/video_toggle.h"
 #include "hosts/sdl/audio_output.h"
@@ -37,33 +38,6 @@ namespace dv {
 namespace {
 
 constexpr const char* window_title = "dangavilkiai";
-
-// SIGINT and SIGTERM end the run at the next frame, through HostQuit, so that the
-// window and the sound close cleanly and the process ends with status 0.
-volatile std::sig_atomic_t quit_signalled = 0;
-
-extern "C" void onQuitSignal(int) { quit_signalled = 1; }
-
-class QuitSignals {
-public:
-    QuitSignals() {
-        struct sigaction action {};
-        action.sa_handler = onQuitSignal;
-        sigemptyset(&action.sa_mask);
-        sigaction(SIGINT, &action, &saved_interrupt_);
-        sigaction(SIGTERM, &action, &saved_terminate_);
-    }
-    ~QuitSignals() {
-        sigaction(SIGINT, &saved_interrupt_, nullptr);
-        sigaction(SIGTERM, &saved_terminate_, nullptr);
-    }
-    QuitSignals(const QuitSignals&) = delete;
-    QuitSignals& operator=(const QuitSignals&) = delete;
-
-private:
-    struct sigaction saved_interrupt_ {};
-    struct sigaction saved_terminate_ {};
-};
 
 // SDL's video subsystem for a scope, initialised with its back ends' own
 // diagnostics held back.
@@ -197,7 +171,7 @@ private:
     }
 
     void takeEvents(Machine& machine) {
-        if (quit_signalled) throw HostQuit{};
+        if (QuitSignals::quitRequested()) throw HostQuit{};
         SDL_Event event;
         while (SDL_PollEvent(&event)) {
             switch (event.type) {
