@@ -15,6 +15,7 @@
 
 #include "platform/block_store.h"
 #include "platform/display.h"
+#include "platform/pixel_runs.h"
 
 namespace {
 
@@ -84,37 +85,59 @@ Footprint rectangle(int x, int y, int width, int height) {
 
 void nothing(Display&) {}
 
-void runDraws(benchmark::State& state, const Draw& setup, const std::vector<Draw>& draws,
+// Times `draw`, a callable of its own type rather than a Draw, so that the timed
+// loop calls the display as the machine does, without a std::function between.
+template <typename DrawAll>
+void runDraws(benchmark::State& state, const Draw& setup, const DrawAll& draw,
               std::int64_t pixels) {
     Display display;
     setup(display);
     for (auto _ : state) {
-        for (const Draw& draw : draws) draw(display);
+        draw(display);
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations() * pixels);
 }
 
+// A fill's seed point and colour.
+struct Seed {
+    float x = 0;
+    float y = 0;
+    float colour = 0;
+};
+
+// The whole screen as a block, to set a screen up again by pasting it. A paste
+// copies row by row; copying the whole display instead (one memmove of the frame)
+// takes over ten times as long on this machine when the two frames lie 16 bytes
+// apart modulo the page size, as they can, and would leave different caches.
+BlockStore wholeScreen(const Display& display) {
+    Display copy = display;
+    BlockStore store("bench", static_cast<std::int32_t>(
+                                  BlockStore::bytesNeeded(Display::width, Display::height)));
+    copy.captureBlock(0, 0, Display::width - 1, Display::height - 1, store);
+    return store;
+}
+
 // A flood fill changes what it fills, so the screen is set up again, untimed,
 // between fills. The setup may hold several regions, each filled from its own
 // seed; an iteration fills them all, and `per_fill` is the time of one fill.
-void runFills(benchmark::State& state, const Draw& setup, const std::vector<Draw>& fills,
+void runFills(benchmark::State& state, const Draw& setup, const std::vector<Seed>& seeds,
               std::int64_t pixels) {
-    Display blank;
-    setup(blank);
-    Display display = blank;
+    Display display;
+    setup(display);
+    const BlockStore blank = wholeScreen(display);
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
-        for (const Draw& fill : fills) fill(display);
+        for (const Seed& seed : seeds) display.floodFill(seed.x, seed.y, seed.colour);
         benchmark::ClobberMemory();
         const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
         state.SetIterationTime(elapsed.count());
-        display = blank;
+        display.pasteBlock(0, 0, blank, PasteMode::Copy);
     }
-    const auto fill_count = static_cast<double>(state.iterations() * fills.size());
+    const auto fill_count = static_cast<double>(state.iterations() * seeds.size());
     state.counters["per_fill"] =
         benchmark::Counter(fill_count, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-    state.SetItemsProcessed(state.iterations() * fills.size() * pixels);
+    state.SetItemsProcessed(state.iterations() * seeds.size() * pixels);
 }
 
 void floorStores(benchmark::State& state, const Footprint& footprint) {
@@ -153,12 +176,15 @@ void floorSpans(benchmark::State& state, const Footprint& footprint, Floor floor
     state.SetItemsProcessed(state.iterations() * footprint.pixels());
 }
 
-// A scattered primitive (or a sequence of them), with both of its floors.
-void addScattered(const std::string& name, const std::vector<Draw>& draws) {
-    const Footprint footprint = footprintOf(nothing, draws);
+// A scattered primitive, or a sequence of them, with both of its floors. `draw`
+// is timed; `pieces` are the primitives it draws, each measured on its own for
+// the floors, so that pixels a later one writes again are counted again.
+template <typename DrawAll>
+void addScattered(const std::string& name, const DrawAll& draw, const std::vector<Draw>& pieces) {
+    const Footprint footprint = footprintOf(nothing, pieces);
     const std::int64_t pixels = footprint.pixels();
-    benchmark::RegisterBenchmark(name.c_str(), [draws, pixels](benchmark::State& state) {
-        runDraws(state, nothing, draws, pixels);
+    benchmark::RegisterBenchmark(name.c_str(), [draw, pixels](benchmark::State& state) {
+        runDraws(state, nothing, draw, pixels);
     });
     benchmark::RegisterBenchmark((name + "/floor_stores").c_str(),
                                  [footprint](benchmark::State& state) {
@@ -168,11 +194,17 @@ void addScattered(const std::string& name, const std::vector<Draw>& draws) {
                                  [pixels](benchmark::State& state) { floorMemset(state, pixels); });
 }
 
+template <typename DrawOne>
+void addScattered(const std::string& name, const DrawOne& draw) {
+    addScattered(name, draw, {draw});
+}
+
 // A run primitive that may be repeated on its own result, with its span floor.
-void addRuns(const std::string& name, const Draw& setup, const Draw& draw,
+template <typename DrawOnce>
+void addRuns(const std::string& name, const Draw& setup, const DrawOnce& draw,
              const Footprint& footprint, Floor floor) {
     benchmark::RegisterBenchmark(name.c_str(), [setup, draw, footprint](benchmark::State& state) {
-        runDraws(state, setup, {draw}, footprint.pixels());
+        runDraws(state, setup, draw, footprint.pixels());
     });
     benchmark::RegisterBenchmark((name + "/floor_spans").c_str(),
                                  [footprint, floor](benchmark::State& state) {
@@ -180,68 +212,102 @@ void addRuns(const std::string& name, const Draw& setup, const Draw& draw,
                                  });
 }
 
-// The floor of a flood fill: memsets of its spans, timed like the fill, on a
-// screen that has just been set up again, so that both start from the same caches.
+enum class FillFloor { Write, ReadWrite };
+
+// The floors of a flood fill: memsets of the spans that the fills write (Write),
+// or a memchr over each span, as a fill must read a pixel to know that it is not
+// the border, before its memset (ReadWrite). They are timed like the fills, on a
+// screen that has just been set up again in the same way, and write the same
+// addresses, so that both start from the same caches.
 void floorFillSpans(benchmark::State& state, const Display& blank, const Footprint& footprint,
-                    std::size_t fill_count) {
-    std::vector<std::uint8_t> screen(screen_pixels, 0);
+                    std::size_t fill_count, FillFloor floor) {
+    std::vector<std::uint8_t> screen(blank.pixels(), blank.pixels() + screen_pixels);
+    std::int64_t found = 0;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
-        for (std::size_t i = 0; i < fill_count; ++i) {
-            for (const Span& span : footprint.spans) {
-                std::memset(screen.data() + span.offset, 15, span.length);
+        for (const Span& span : footprint.spans) {
+            std::uint8_t* first = screen.data() + span.offset;
+            if (floor == FillFloor::ReadWrite) {
+                found += std::memchr(first, 15, span.length) != nullptr;
             }
+            std::memset(first, 15, span.length);
         }
         benchmark::ClobberMemory();
         const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
         state.SetIterationTime(elapsed.count());
-        std::memcpy(screen.data(), blank.pixels(), screen_pixels);
+        for (int y = 0; y < Display::height; ++y) {
+            dv::copyRun(screen.data() + y * Display::width, blank.pixels() + y * Display::width,
+                        Display::width);
+        }
     }
+    benchmark::DoNotOptimize(found);
     state.counters["per_fill"] = benchmark::Counter(
         static_cast<double>(state.iterations() * fill_count),
         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-    state.SetItemsProcessed(state.iterations() * fill_count * footprint.pixels());
+    state.SetItemsProcessed(state.iterations() * footprint.pixels());
 }
 
-// Flood fills of equal regions, each drawn by one setup call and filled by its fill.
+// Flood fills of equal regions, each drawn by one setup call and filled from its seed.
 void addFills(const std::string& name, const std::vector<Draw>& setups,
-              const std::vector<Draw>& fills) {
+              const std::vector<Seed>& seeds) {
     const Draw setup = [setups](Display& d) { for (const Draw& s : setups) s(d); };
-    const Footprint footprint = footprintOf(setups.front(), {fills.front()});
-    benchmark::RegisterBenchmark(name.c_str(), [setup, fills, footprint](benchmark::State& state) {
-        runFills(state, setup, fills, footprint.pixels());
+    const Draw fill_all = [seeds](Display& d) {
+        for (const Seed& seed : seeds) d.floodFill(seed.x, seed.y, seed.colour);
+    };
+    const Footprint footprint = footprintOf(setup, {fill_all});
+    const std::int64_t pixels_per_fill = footprint.pixels() / static_cast<std::int64_t>(seeds.size());
+    benchmark::RegisterBenchmark(name.c_str(), [setup, seeds, pixels_per_fill](benchmark::State& state) {
+        runFills(state, setup, seeds, pixels_per_fill);
     })->UseManualTime();
-    benchmark::RegisterBenchmark((name + "/floor_spans").c_str(),
-                                 [setup, footprint, count = fills.size()](benchmark::State& state) {
-                                     Display blank;
-                                     setup(blank);
-                                     floorFillSpans(state, blank, footprint, count);
-                                 })->UseManualTime();
+    const std::pair<const char*, FillFloor> floors[] = {{"/floor_spans", FillFloor::Write},
+                                                        {"/floor_read_write", FillFloor::ReadWrite}};
+    for (const auto& [suffix, floor] : floors) {
+        benchmark::RegisterBenchmark(
+            (name + suffix).c_str(),
+            [setup, footprint, count = seeds.size(), floor = floor](benchmark::State& state) {
+                Display blank;
+                setup(blank);
+                floorFillSpans(state, blank, footprint, count, floor);
+            })->UseManualTime();
+    }
 }
 
-Draw circle(float x, float y, float radius, float colour, float aspect = 1.0f) {
+auto circle(float x, float y, float radius, float colour, float aspect = 1.0f) {
     return [=](Display& d) { d.drawEllipse(x, y, radius, colour, aspect); };
 }
 
-Draw line(float x1, float y1, float x2, float y2) {
+auto line(float x1, float y1, float x2, float y2) {
     return [=](Display& d) { d.drawLine(x1, y1, x2, y2, 15); };
 }
 
 // The shaded head of a night-scene face: 16 rings of 8 circles, radii 0 to 15,
 // centred on the eight neighbours of the centre.
-std::vector<Draw> shadedDisc(float x, float y) {
-    constexpr int neighbours[8][2] = {{1, 0}, {0, 1}, {-1, 0}, {0, -1},
-                                      {-1, -1}, {1, 1}, {-1, 1}, {1, -1}};
-    std::vector<Draw> draws;
-    float shade = 0;
-    for (int r = 1; r <= 16; ++r) {
-        shade += 0.9f;
-        for (const auto& n : neighbours) {
-            draws.push_back(circle(x + n[0], y + n[1], static_cast<float>(r - 1), 15 - shade));
+struct ShadedDisc {
+    struct Circle {
+        float x, y, radius, colour;
+    };
+    std::vector<Circle> circles;
+
+    ShadedDisc(float x, float y) {
+        constexpr int neighbours[8][2] = {{1, 0}, {0, 1}, {-1, 0}, {0, -1},
+                                          {-1, -1}, {1, 1}, {-1, 1}, {1, -1}};
+        float shade = 0;
+        for (int r = 1; r <= 16; ++r) {
+            shade += 0.9f;
+            for (const auto& n : neighbours) {
+                circles.push_back({x + n[0], y + n[1], static_cast<float>(r - 1), 15 - shade});
+            }
         }
     }
-    return draws;
-}
+    void operator()(Display& d) const {
+        for (const Circle& c : circles) d.drawEllipse(c.x, c.y, c.radius, c.colour, 1.0f);
+    }
+    std::vector<Draw> pieces() const {
+        std::vector<Draw> draws;
+        for (const Circle& c : circles) draws.push_back(circle(c.x, c.y, c.radius, c.colour));
+        return draws;
+    }
+};
 
 BlockStore capturedStore(int width, int height, std::int32_t capacity_bytes) {
     Display display;
@@ -254,7 +320,7 @@ BlockStore capturedStore(int width, int height, std::int32_t capacity_bytes) {
 
 void addCapture(const std::string& name, int width, int height, std::int32_t capacity_bytes) {
     const auto store = std::make_shared<BlockStore>("bench", capacity_bytes);
-    const Draw capture = [store, width, height](Display& d) {
+    const auto capture = [store, width, height](Display& d) {
         d.captureBlock(100, 100, static_cast<float>(100 + width - 1),
                        static_cast<float>(100 + height - 1), *store);
     };
@@ -264,12 +330,12 @@ void addCapture(const std::string& name, int width, int height, std::int32_t cap
 void addPaste(const std::string& name, int width, int height, std::int32_t capacity_bytes,
               PasteMode mode) {
     const auto store = std::make_shared<BlockStore>(capturedStore(width, height, capacity_bytes));
-    const Draw paste = [store, mode](Display& d) { d.pasteBlock(100, 100, *store, mode); };
+    const auto paste = [store, mode](Display& d) { d.pasteBlock(100, 100, *store, mode); };
     addRuns(name, nothing, paste, rectangle(100, 100, width, height), Floor::Memcpy);
 }
 
 void addBox(const std::string& name, int x, int y, int width, int height) {
-    const Draw box = [=](Display& d) {
+    const auto box = [=](Display& d) {
         d.fillBox(static_cast<float>(x), static_cast<float>(y), static_cast<float>(x + width - 1),
                   static_cast<float>(y + height - 1), 15);
     };
@@ -278,7 +344,7 @@ void addBox(const std::string& name, int x, int y, int width, int height) {
 
 void addText(const std::string& name, int length) {
     const std::string text(length, 'W');
-    const Draw print = [text](Display& d) {
+    const auto print = [text](Display& d) {
         d.setTextPosition(28, 8);
         d.printText(text, true);
     };
@@ -286,15 +352,16 @@ void addText(const std::string& name, int length) {
 }
 
 int registerAll() {
-    addScattered("Ellipse/circle_r5", {circle(320, 240, 5, 15)});
-    addScattered("Ellipse/circle_r15", {circle(320, 240, 15, 15)});
-    addScattered("Ellipse/circle_r200", {circle(320, 240, 200, 15)});
-    addScattered("Ellipse/r200_aspect0.2", {circle(320, 240, 200, 15, 0.2f)});
-    addScattered("Ellipse/shaded_disc_16x8", shadedDisc(320, 240));
-    addScattered("Line/horizontal_20", {line(100, 100, 119, 100)});
-    addScattered("Line/horizontal_340", {line(100, 100, 439, 100)});
-    addScattered("Line/diagonal_20", {line(100, 100, 119, 119)});
-    addScattered("Line/diagonal_340", {line(100, 50, 439, 389)});
+    addScattered("Ellipse/circle_r5", circle(320, 240, 5, 15));
+    addScattered("Ellipse/circle_r15", circle(320, 240, 15, 15));
+    addScattered("Ellipse/circle_r200", circle(320, 240, 200, 15));
+    addScattered("Ellipse/r200_aspect0.2", circle(320, 240, 200, 15, 0.2f));
+    const ShadedDisc shaded_disc(320, 240);
+    addScattered("Ellipse/shaded_disc_16x8", shaded_disc, shaded_disc.pieces());
+    addScattered("Line/horizontal_20", line(100, 100, 119, 100));
+    addScattered("Line/horizontal_340", line(100, 100, 439, 100));
+    addScattered("Line/diagonal_20", line(100, 100, 119, 119));
+    addScattered("Line/diagonal_340", line(100, 50, 439, 389));
 
     addBox("Box/9x9", 100, 100, 9, 9);
     addBox("Box/51x2", 100, 100, 51, 2);
@@ -302,25 +369,25 @@ int registerAll() {
 
     // 40 discs a row, 30 rows; five hulls one above the other.
     std::vector<Draw> discs;
-    std::vector<Draw> disc_fills;
+    std::vector<Seed> disc_seeds;
     for (int y = 8; y < Display::height; y += 16) {
         for (int x = 8; x < Display::width; x += 16) {
             const auto fx = static_cast<float>(x);
             const auto fy = static_cast<float>(y);
             discs.push_back(circle(fx, fy, 5, 15));
-            disc_fills.push_back([=](Display& d) { d.floodFill(fx, fy, 15); });
+            disc_seeds.push_back({.x = fx, .y = fy, .colour = 15});
         }
     }
-    addFills("FloodFill/disc_r5", discs, disc_fills);
+    addFills("FloodFill/disc_r5", discs, disc_seeds);
     std::vector<Draw> hulls;
-    std::vector<Draw> hull_fills;
+    std::vector<Seed> hull_seeds;
     for (int y = 48; y < Display::height - 40; y += 96) {
         const auto fy = static_cast<float>(y);
         hulls.push_back(circle(320, fy, 200, 8, 0.2f));
-        hull_fills.push_back([=](Display& d) { d.floodFill(320, fy, 8); });
+        hull_seeds.push_back({.x = 320, .y = fy, .colour = 8});
     }
-    addFills("FloodFill/hull_400x80", hulls, hull_fills);
-    addFills("FloodFill/empty_screen", {nothing}, {[](Display& d) { d.floodFill(320, 240, 15); }});
+    addFills("FloodFill/hull_400x80", hulls, hull_seeds);
+    addFills("FloodFill/empty_screen", {nothing}, {{.x = 320, .y = 240, .colour = 15}});
     benchmark::RegisterBenchmark("FloodFill/empty_screen/floor_full_frame_memset",
                                  [](benchmark::State& state) { floorMemset(state, screen_pixels); });
 

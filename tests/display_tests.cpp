@@ -260,6 +260,30 @@ TEST(Ellipses, SmallCirclesFollowTheMidpointAlgorithm) {
     }
 }
 
+// A circle wholly on the screen is written by its own eight-fold walk, one that
+// reaches off the screen through the clipped quarter: both give the same pixels.
+TEST(Ellipses, CirclesOnTheScreenMatchTheirClippedSelves) {
+    std::vector<int> radii;
+    for (int r = 1; r <= 40; ++r) radii.push_back(r);
+    radii.insert(radii.end(), {99, 200});
+    for (const int r : radii) {
+        Display whole;
+        Display cut;  // its leftmost column falls off the screen
+        const DrawWork whole_work = whole.drawEllipse(320, 240, static_cast<float>(r), 7, 1);
+        const DrawWork cut_work = cut.drawEllipse(static_cast<float>(r - 1), 240, static_cast<float>(r), 7, 1);
+        const int shift = 320 - (r - 1);
+        int lost = 0;
+        for (int y = 0; y < Display::height; ++y) {
+            lost += whole.pixel(320 - r, y) != 0;
+            for (int x = 0; x + shift < Display::width; ++x) {
+                ASSERT_EQ(cut.pixel(x, y), whole.pixel(x + shift, y)) << "radius " << r << " at " << x << ", " << y;
+            }
+        }
+        EXPECT_EQ(whole_work.scattered_pixels, litPixels(whole)) << "radius " << r;
+        EXPECT_EQ(cut_work.scattered_pixels, whole_work.scattered_pixels - lost) << "radius " << r;
+    }
+}
+
 // The aspect squeezes one axis of the circle: offsets multiplied by
 // min(a, 1/a) quantised to 1/256, rounded to whole pixels.
 TEST(Ellipses, TheAspectSqueezesTheHeightBelowOneAndTheWidthAboveOne) {

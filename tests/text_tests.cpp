@@ -40,21 +40,33 @@ TEST(Glyphs, PrintableAsciiHasDistinctGlyphsAndControlsAreBlank) {
     EXPECT_EQ(glyphs_spleen_8x16[0x7F], blank);
 }
 
+// Cells are written in pairs from an even column offset, so a text starting on
+// either kind of column, of odd or even length, must land cell by cell.
 TEST(PrintText, EachCharacterReplacesItsWholeCell) {
-    Display display;
-    display.fillBox(0, 0, 639, 479, 9);
-    display.setTextColour(12);
-    display.setTextPosition(3, 5);
-    const DrawWork work = display.printText("Hi!", false);
-    EXPECT_TRUE(cellShowsGlyph(display, 3, 5, 'H', 12));
-    EXPECT_TRUE(cellShowsGlyph(display, 3, 6, 'i', 12));
-    EXPECT_TRUE(cellShowsGlyph(display, 3, 7, '!', 12));
-    EXPECT_EQ(display.pixel(31, 40), 9);  // left of the text
-    EXPECT_EQ(display.pixel(56, 40), 9);  // right of it
-    EXPECT_EQ(display.pixel(40, 31), 9);  // above
-    EXPECT_EQ(display.pixel(40, 48), 9);  // below
-    EXPECT_EQ(work.run_pixels, 3 * 8 * 16);
-    EXPECT_EQ(work.scattered_pixels, 0);
+    struct Case {
+        int column;
+        std::string text;
+    };
+    const Case cases[] = {{5, "Hi!"}, {5, "Hi!?"}, {6, "Hi!"}, {6, "Hi!?"}};
+    for (const Case& c : cases) {
+        Display display;
+        display.fillBox(0, 0, 639, 479, 9);
+        display.setTextColour(12);
+        display.setTextPosition(3, static_cast<float>(c.column));
+        const DrawWork work = display.printText(c.text, false);
+        const int left = 8 * (c.column - 1);
+        const int right = left + 8 * static_cast<int>(c.text.size());
+        for (std::size_t k = 0; k < c.text.size(); ++k) {
+            EXPECT_TRUE(cellShowsGlyph(display, 3, c.column + static_cast<int>(k), c.text[k], 12))
+                << c.text << " from column " << c.column << ", cell " << k;
+        }
+        EXPECT_EQ(display.pixel(left - 1, 40), 9) << c.text << " from column " << c.column;
+        EXPECT_EQ(display.pixel(right, 40), 9) << c.text << " from column " << c.column;
+        EXPECT_EQ(display.pixel(left, 31), 9) << c.text << " from column " << c.column;
+        EXPECT_EQ(display.pixel(left, 48), 9) << c.text << " from column " << c.column;
+        EXPECT_EQ(work.run_pixels, static_cast<std::int64_t>(c.text.size()) * 8 * 16);
+        EXPECT_EQ(work.scattered_pixels, 0);
+    }
 }
 
 TEST(PrintText, TheCursorStandsAfterTheTextOrAtTheNextRow) {

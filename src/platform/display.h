@@ -38,6 +38,17 @@ struct FillSpan {
     int dy = 0;
 };
 
+// Working storage of an algorithm, reused from call to call. It holds nothing
+// between calls, so a copy of its owner starts with empty storage of its own and
+// an assignment keeps the storage it has.
+template <typename T>
+class Scratch : public std::vector<T> {
+public:
+    Scratch() = default;
+    Scratch(const Scratch&) : std::vector<T>() {}
+    Scratch& operator=(const Scratch&) { return *this; }
+};
+
 class Display {
 public:
     static constexpr int width = 640;
@@ -94,9 +105,9 @@ private:
 
     // Working storage of the ellipse, arc and flood fill algorithms, kept only so
     // that their memory is reused from call to call; it holds nothing between calls.
-    std::vector<PixelOffset> outline_;
-    std::vector<std::int32_t> arc_pixels_;
-    std::vector<FillSpan> fill_stack_;
+    Scratch<PixelOffset> outline_;
+    Scratch<std::int32_t> arc_pixels_;
+    Scratch<FillSpan> fill_stack_;
 };
 
 }  // namespace dv

@@ -48,12 +48,15 @@ PixelOffset squeeze(PixelOffset o, Squeeze s) {
 // The algorithm walks the octant from (0, r) to the diagonal; the quarter is
 // that octant mirrored in the diagonal, then the octant itself backwards.
 void circleQuadrant(int r, std::vector<PixelOffset>& quadrant) {
-    quadrant.clear();
+    // The octant has at most r + 1 steps (x counts up from 0 to at most y <= r).
+    quadrant.resize(2 * static_cast<std::size_t>(r) + 2);
+    PixelOffset* const first = quadrant.data();
+    PixelOffset* next = first;
     int x = 0;
     int y = r;
     int decision = 1 - r;
     while (x <= y) {
-        quadrant.push_back({.dx = y, .dy = x});
+        *next++ = {.dx = y, .dy = x};
         if (decision < 0) {
             decision += 2 * x + 3;
         } else {
@@ -62,34 +65,58 @@ void circleQuadrant(int r, std::vector<PixelOffset>& quadrant) {
         }
         ++x;
     }
-    const auto octant = static_cast<int>(quadrant.size());
-    for (int i = octant - 1; i >= 0; --i) {
-        const PixelOffset o = quadrant[i];
-        if (o.dx != o.dy) quadrant.push_back({.dx = o.dy, .dy = o.dx});
+    for (auto i = next - first; i-- > 0;) {
+        const PixelOffset o = first[i];
+        if (o.dx != o.dy) *next++ = {.dx = o.dy, .dy = o.dx};
+    }
+    quadrant.resize(static_cast<std::size_t>(next - first));
+}
+
+// The circle of radius r > 0 around `centre`, wholly on the screen: the same
+// midpoint steps as circleQuadrant, each written at once with its eight-fold
+// symmetry instead of being listed. The ends of the axes (the first step) and
+// a point on the diagonal (possibly the last) are their own mirror images there,
+// so they go four times, every other step eight. Returns the pixels written.
+std::int64_t writeCircle(std::uint8_t* centre, int r, std::uint8_t colour) {
+    constexpr int w = Display::width;
+    centre[r] = colour;
+    centre[-r] = colour;
+    centre[r * w] = colour;
+    centre[-r * w] = colour;
+    std::int64_t written = 4;
+    int x = 0;
+    int y = r;
+    int decision = 1 - r;
+    for (;;) {
+        if (decision < 0) {
+            decision += 2 * x + 3;
+        } else {
+            decision += 2 * (x - y) + 5;
+            --y;
+        }
+        ++x;
+        if (x > y) return written;
+        centre[x + y * w] = colour;
+        centre[-x + y * w] = colour;
+        centre[x - y * w] = colour;
+        centre[-x - y * w] = colour;
+        if (x == y) return written + 4;
+        centre[y + x * w] = colour;
+        centre[-y + x * w] = colour;
+        centre[y - x * w] = colour;
+        centre[-y - x * w] = colour;
+        written += 8;
     }
 }
 
-// Squeezes a quarter in place. Along a quarter the offsets change monotonically,
-// so the points that fall onto one pixel are neighbours and only one is kept.
-void squeezeQuadrant(std::vector<PixelOffset>& quadrant, Squeeze s) {
-    if (s.q256 == 256) return;  // a circle
-    std::size_t kept = 1;
-    PixelOffset last = squeeze(quadrant[0], s);
-    quadrant[0] = last;
-    for (std::size_t i = 1; i < quadrant.size(); ++i) {
-        const PixelOffset p = squeeze(quadrant[i], s);
-        quadrant[kept] = p;  // kept only if it differs: no branch to mispredict
-        kept += p != last;
-        last = p;
-    }
-    quadrant.resize(kept);
-}
-
-// Writes a quarter and its three mirror images, each pixel once: points on an
-// axis are their own mirror image there.
+// Writes a quarter, squeezed, and its three mirror images, each pixel once.
+// Along a quarter the offsets change monotonically, so the points that squeeze
+// onto one pixel are neighbours: a point equal to the one before is skipped.
+// Points on an axis are their own mirror image there.
 template <bool Clip>
 std::int64_t writeQuadrants(std::uint8_t* pixels, int cx, int cy,
-                            const std::vector<PixelOffset>& quadrant, std::uint8_t colour) {
+                            const std::vector<PixelOffset>& quadrant, Squeeze s,
+                            std::uint8_t colour) {
     std::int64_t written = 0;
     auto plot = [&](int x, int y) {
         if constexpr (Clip) {
@@ -98,7 +125,11 @@ std::int64_t writeQuadrants(std::uint8_t* pixels, int cx, int cy,
         pixels[y * Display::width + x] = colour;
         ++written;
     };
-    for (const PixelOffset o : quadrant) {
+    PixelOffset last{.dx = -1, .dy = -1};  // offsets in a quarter are never negative
+    for (const PixelOffset point : quadrant) {
+        const PixelOffset o = squeeze(point, s);
+        if (o == last) continue;
+        last = o;
         plot(cx + o.dx, cy - o.dy);
         if (o.dx != 0) plot(cx - o.dx, cy - o.dy);
         if (o.dy != 0) {
@@ -200,13 +231,15 @@ DrawWork Display::drawEllipse(float cx, float cy, float radius, float colour, fl
     if (x + half.dx < 0 || x - half.dx >= width || y + half.dy < 0 || y - half.dy >= height) {
         return {};
     }
-    circleQuadrant(r, outline_);
-    squeezeQuadrant(outline_, s);
     const bool inside =
         x - half.dx >= 0 && x + half.dx < width && y - half.dy >= 0 && y + half.dy < height;
+    if (inside && s.q256 == 256 && r > 0) {
+        return {.scattered_pixels = writeCircle(row(y) + x, r, attribute), .run_pixels = 0};
+    }
+    circleQuadrant(r, outline_);
     const std::int64_t written =
-        inside ? writeQuadrants<false>(pixels_.data(), x, y, outline_, attribute)
-               : writeQuadrants<true>(pixels_.data(), x, y, outline_, attribute);
+        inside ? writeQuadrants<false>(pixels_.data(), x, y, outline_, s, attribute)
+               : writeQuadrants<true>(pixels_.data(), x, y, outline_, s, attribute);
     return {.scattered_pixels = written, .run_pixels = 0};
 }
 

@@ -1,6 +1,8 @@
 // Text on the graphics screen: 80 x 30 cells of 8 x 16 pixels.
+#include <algorithm>
 #include <array>
 #include <bit>
+#include <cstdint>
 #include <cstring>
 
 #include "platform/display.h"
@@ -15,27 +17,66 @@ static_assert(std::endian::native == std::endian::little, "cells are written as 
 
 constexpr int cell_pixels = Display::cell_width * Display::cell_height;
 
-// The eight pixels of a glyph row as bytes: 0xFF where the bit is set, the
-// leftmost pixel (bit 7) at the lowest address.
-constexpr std::array<std::uint64_t, 256> pixelMasks() {
-    std::array<std::uint64_t, 256> masks{};
-    for (int bits = 0; bits < 256; ++bits) {
-        for (int x = 0; x < Display::cell_width; ++x) {
-            if ((bits >> (7 - x)) & 1) masks[bits] |= std::uint64_t{0xFF} << (8 * x);
+// The rows of every glyph as its eight pixels: byte x is 0xFF where the glyph
+// has ink (bit 7 - x of its row), so that a glyph row is written in one store.
+using GlyphMasks = std::array<std::array<std::uint64_t, Display::cell_height>, 256>;
+
+const GlyphMasks& glyphMasks() {
+    static const GlyphMasks masks = [] {
+        GlyphMasks expanded{};
+        for (int code = 0; code < 256; ++code) {
+            for (int y = 0; y < Display::cell_height; ++y) {
+                const int bits = glyphs_spleen_8x16[code][y];
+                for (int x = 0; x < Display::cell_width; ++x) {
+                    if ((bits >> (7 - x)) & 1) expanded[code][y] |= std::uint64_t{0xFF} << (8 * x);
+                }
+            }
         }
-    }
+        return expanded;
+    }();
     return masks;
 }
 
-constexpr std::array<std::uint64_t, 256> pixel_masks = pixelMasks();
+// One pixel row of two neighbouring cells, written in one 16-byte store.
+using TwoCellRows = std::uint64_t __attribute__((vector_size(16)));
 
-// Replaces one cell: glyph pixels in the foreground attribute, the rest 0.
-void drawCell(std::uint8_t* cell_top_left, const Glyph& glyph, std::uint8_t foreground) {
+// Replaces the cells of `text`, left to right from the one at `first_cell`, all
+// on one text row: glyph pixels in the foreground attribute, the rest 0. Cells
+// go in pairs that start on a 16-byte boundary (a store across a cache line
+// costs two); an odd cell at either end goes on its own.
+void drawCells(std::uint8_t* first_cell, std::string_view text, std::uint8_t foreground) {
+    const GlyphMasks& masks = glyphMasks();
     const std::uint64_t ink = 0x0101010101010101ULL * foreground;
-    for (int y = 0; y < Display::cell_height; ++y) {
-        const std::uint64_t pixels = pixel_masks[glyph[y]] & ink;
-        std::memcpy(cell_top_left + y * Display::width, &pixels, sizeof pixels);
+    auto glyph = [&](std::size_t k) { return masks[static_cast<unsigned char>(text[k])].data(); };
+    auto single = [&](std::size_t k) {
+        const std::uint64_t* rows = glyph(k);
+        std::uint8_t* cell = first_cell + k * Display::cell_width;
+        for (int y = 0; y < Display::cell_height; ++y) {
+            const std::uint64_t pixels = rows[y] & ink;
+            std::memcpy(cell + y * Display::width, &pixels, sizeof pixels);
+        }
+    };
+    std::size_t k = 0;
+    if (reinterpret_cast<std::uintptr_t>(first_cell) % sizeof(TwoCellRows) != 0 && !text.empty()) {
+        single(k++);
     }
+    const TwoCellRows inks = {ink, ink};
+    for (; k + 2 <= text.size(); k += 2) {
+        const std::uint64_t* left = glyph(k);
+        const std::uint64_t* right = glyph(k + 1);
+        std::uint8_t* cells = first_cell + k * Display::cell_width;
+        for (int y = 0; y < Display::cell_height; y += 2) {
+            TwoCellRows lefts;
+            TwoCellRows rights;
+            std::memcpy(&lefts, left + y, sizeof lefts);
+            std::memcpy(&rights, right + y, sizeof rights);
+            const TwoCellRows upper = __builtin_shufflevector(lefts, rights, 0, 2) & inks;
+            const TwoCellRows lower = __builtin_shufflevector(lefts, rights, 1, 3) & inks;
+            std::memcpy(cells + y * Display::width, &upper, sizeof upper);
+            std::memcpy(cells + (y + 1) * Display::width, &lower, sizeof lower);
+        }
+    }
+    if (k < text.size()) single(k);
 }
 
 }  // namespace
@@ -61,14 +102,19 @@ DrawWork Display::printText(std::string_view text, bool newline) {
 }
 
 // Each byte takes the cell at the cursor; after column 80 the cursor goes on at
-// the start of the next row.
+// the start of the next row. The cells up to the end of the cursor's row are
+// drawn together.
 void Display::writeText(std::string_view text, DrawWork& work) {
-    const auto foreground = static_cast<std::uint8_t>(foreground_);
-    for (const char character : text) {
-        std::uint8_t* cell = row((text_row_ - 1) * cell_height) + (text_column_ - 1) * cell_width;
-        drawCell(cell, glyphs_spleen_8x16[static_cast<unsigned char>(character)], foreground);
-        work.run_pixels += cell_pixels;
-        if (++text_column_ > text_columns) {
+    while (!text.empty()) {
+        const auto count =
+            std::min(text.size(), static_cast<std::size_t>(text_columns - text_column_ + 1));
+        std::uint8_t* first_cell =
+            row((text_row_ - 1) * cell_height) + (text_column_ - 1) * cell_width;
+        drawCells(first_cell, text.substr(0, count), static_cast<std::uint8_t>(foreground_));
+        work.run_pixels += cell_pixels * static_cast<std::int64_t>(count);
+        text.remove_prefix(count);
+        text_column_ += static_cast<int>(count);
+        if (text_column_ > text_columns) {
             text_column_ = 1;
             nextTextRow(work);
         }
