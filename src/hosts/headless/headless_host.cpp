@@ -169,6 +169,12 @@ int runHeadless(const Options& options) {
             status = 1;
         }
     }
+    if (progress) progress->finish(machine.nowNs());
+    return std::max(status, finishOutputs(host, trace.get(), machine.nowNs()));
+}
+
+int finishOutputs(HeadlessHost& host, TraceFile* trace, std::int64_t ended_at_ns) {
+    int status = 0;
     try {
         host.finishRecordings();
         if (trace) trace->close();
@@ -176,11 +182,10 @@ int runHeadless(const Options& options) {
         report(error.what());
         status = 1;
     }
-    if (progress) progress->finish(machine.nowNs());
     for (const Screenshot& missed : host.screenshotsNotTaken()) {
         char message[120];
         std::snprintf(message, sizeof message, ": not written, the run ended at %.3f s",
-                      seconds(machine.nowNs()));
+                      seconds(ended_at_ns));
         report("--screenshot " + missed.path + message);
         status = 1;
     }

@@ -63,6 +63,12 @@ void checkWritable(const std::string& path);
 MachineConfig machineConfigFor(const Options& options, std::int64_t default_start_ns,
                                TraceSink* trace);
 
+class TraceFile;
+
+// The end of any run: finishes every recording and the trace, and reports each
+// screenshot whose time never came. Returns 1 when any of them failed, else 0.
+int finishOutputs(HeadlessHost& host, TraceFile* trace, std::int64_t ended_at_ns);
+
 // `dangavilkiai --headless ...`: returns the exit status.
 int runHeadless(const Options& options);
 

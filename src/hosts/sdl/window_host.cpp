@@ -7,6 +7,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -284,6 +285,7 @@ int runInWindow(const Options& options) {
     }
 
     int status = 0;
+    std::int64_t ended_at_ns = 0;
     {
         WindowHost host(*window, outputs, toggled_video, options.mute);
         Machine machine(host, machineConfigFor(options, localTimeOfDayNs(), trace.get()));
@@ -297,18 +299,9 @@ int runInWindow(const Options& options) {
             report(error.what());
             status = 1;
         }
+        ended_at_ns = machine.nowNs();
     }
-    try {
-        outputs.finishRecordings();
-        if (trace) trace->close();
-    } catch (const RecordError& error) {
-        report(error.what());
-        status = 1;
-    }
-    for (const Screenshot& missed : outputs.screenshotsNotTaken()) {
-        report("--screenshot " + missed.path + ": not written, the run ended before its time");
-        status = 1;
-    }
+    status = std::max(status, finishOutputs(outputs, trace.get(), ended_at_ns));
     SDL_DestroyWindow(window);
     return status;
 }
