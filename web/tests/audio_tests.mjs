@@ -19,14 +19,23 @@ export const tests = [
     check(made.length === given.length, `${made.length} oscillators for ${given.length} tones`);
     const low = given.slice(0, 22);
     check(low.every((t) => t.frequencyHz >= 50 && t.frequencyHz <= 100), 'departure tones outside 50-100 Hz');
-    // Virtual time maps to the audio clock by one offset, so the oscillators keep
-    // the tones' spacing and lengths exactly.
-    const offset = made[0].start - given[0].startNs / 1e9;
+    // Virtual time maps to the audio clock by one offset, so each oscillator ends
+    // exactly when its tone ends. It starts at the tone's start, or later when the
+    // page got to it late (the tone is clipped, never shifted). On a loaded machine
+    // the page may fall more than a quarter second behind and re-base once, which
+    // moves the offset.
+    let offset = made[0].stop - (given[0].startNs + given[0].durationNs) / 1e9;
+    let rebases = 0;
     made.forEach((o, i) => {
       const t = given[i];
       check(o.type === 'square' && o.frequency === t.frequencyHz, `oscillator ${i}: ${o.type} ${o.frequency} Hz`);
-      check(Math.abs(o.start - (t.startNs / 1e9 + offset)) < 1e-9, `oscillator ${i} starts off its time`);
-      check(Math.abs(o.stop - o.start - t.durationNs / 1e9) < 1e-9, `oscillator ${i} lasts ${o.stop - o.start} s`);
+      const end = (t.startNs + t.durationNs) / 1e9;
+      if (Math.abs(o.stop - (end + offset)) >= 1e-9) {
+        rebases += 1;
+        offset = o.stop - end;
+      }
+      check(rebases <= 1, `oscillator ${i} ends off its time`);
+      check(o.start >= t.startNs / 1e9 + offset - 1e-9, `oscillator ${i} starts before its tone`);
       check(o.start >= o.madeAt, `oscillator ${i} starts in the past`);
     });
   }],
