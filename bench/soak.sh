@@ -16,9 +16,9 @@ trap 'rm -rf "$work"' EXIT
 
 rss_kb() { awk '/^VmRSS:/ {print $2}' "/proc/$1/status" 2>/dev/null || echo 0; }
 
-# soak NAME START_TIME KEYS SHOT_SECONDS
+# soak NAME START_TIME KEYS SHOT_SECONDS WALKERS_AFTER_THE_KEY(present|absent)
 soak() {
-    local name="$1" start="$2" keys="$3" shot="$4"
+    local name="$1" start="$2" keys="$3" shot="$4" want_green="$5"
     local begun early=0 late=0 status=0
     begun=$(date +%s.%N)
     "$player" --headless --quiet --seed 7 --start-time "$start" --keys "$keys" \
@@ -38,9 +38,19 @@ soak() {
     wait "$pid" || status=$?
     local wall
     wall=$(echo "$(date +%s.%N) - $begun" | bc)
-    echo "$name: exit $status, wall ${wall%.*} s, resident memory ${early} kB early, ${late} kB at the end"
+    printf -v wall "%.1f" "$wall"
+    echo "$name: exit $status, wall ${wall} s, resident memory ${early} kB early, ${late} kB at the end"
     [ "$status" -eq 0 ] || { echo "$name: the player failed" >&2; return 1; }
     [ -s "$work/$name.png" ] || { echo "$name: no screenshot after the last key" >&2; return 1; }
+    # The walkers are the only green (attribute 2) on the screen: after the last
+    # key the saucer soak must have left them for the finale, and the midnight soak
+    # must have reached them.
+    local green=absent
+    convert "$work/$name.png" -format %c histogram:info:- | grep -qi "#00AA00" && green=present
+    if [ "$green" != "$want_green" ]; then
+        echo "$name: the show did not answer the last key (walkers $green after it)" >&2
+        return 1
+    fi
     if [ "$late" -gt $((early + early / 10 + 1024)) ]; then
         echo "$name: resident memory grew from $early kB to $late kB" >&2
         return 1
@@ -48,8 +58,8 @@ soak() {
 }
 
 case "$which" in
-    saucer|all) soak saucer 12:00:00 "5:space,86405:space,86430:space" 86410 ;;&
-    midnight|all) soak midnight 23:55:00 "600:space,630:space,660:space" 605 ;;
+    saucer|all) soak saucer 12:00:00 "5:space,86405:space,86430:space" 86410 absent ;;&
+    midnight|all) soak midnight 23:55:00 "600:space,630:space,660:space" 605 present ;;
     saucer) ;;
     *) echo "usage: bench/soak.sh [saucer|midnight|all] [PLAYER]" >&2; exit 2 ;;
 esac

@@ -19,15 +19,7 @@ using dv::test::character;
 using dv::test::TracedCall;
 using dv::test::SceneRig;
 
-// The rig's screen, and the calls it traced since `from` lines, with their
-// numbers read back as the singles they were.
-int pixelOf(const SceneRig& t, int x, int y) { return t.machine.display().pixel(x, y); }
-
-std::vector<TracedCall> callsSince(const SceneRig& t, std::size_t from) {
-    return dv::test::parseTrace({t.trace.lines.begin() + from, t.trace.lines.end()});
-}
-
-float num(const TracedCall& call, std::size_t index) { return std::stof(call.args.at(index)); }
+using dv::test::num;
 
 struct Extent {
     int left = Display::width, top = Display::height, right = -1, bottom = -1;
@@ -39,7 +31,7 @@ Extent extentOfAllBut(const SceneRig& t, int background) {
     Extent e;
     for (int y = 0; y < Display::height; ++y) {
         for (int x = 0; x < Display::width; ++x) {
-            if (pixelOf(t, x, y) == background) continue;
+            if (t.pixel(x, y) == background) continue;
             e.left = std::min(e.left, x);
             e.right = std::max(e.right, x);
             e.top = std::min(e.top, y);
@@ -80,7 +72,7 @@ std::vector<TracedCall> onStore(const std::vector<TracedCall>& calls, const std:
 std::vector<int> screenRows(const SceneRig& t, int x, int y, int width, int height) {
     std::vector<int> pixels;
     for (int row = y; row < y + height; ++row) {
-        for (int col = x; col < x + width; ++col) pixels.push_back(pixelOf(t, col, row));
+        for (int col = x; col < x + width; ++col) pixels.push_back(t.pixel(col, row));
     }
     return pixels;
 }
@@ -93,7 +85,7 @@ TEST(SaucerFigure, AtScaleZeroLeavesOnlyItsPointInAttribute13) {
     dv::drawSaucer(t.machine, 320, 240, 0);
     const Extent changed = extentOfAllBut(t, 5);
     EXPECT_EQ(changed.count, 1);
-    EXPECT_EQ(pixelOf(t, 320, 240), 13);
+    EXPECT_EQ(t.pixel(320, 240), 13);
 }
 
 TEST(SaucerFigure, AtScaleOneHasItsPartsInTheirAttributes) {
@@ -117,7 +109,7 @@ TEST(SaucerFigure, AtScaleOneHasItsPartsInTheirAttributes) {
         {412, 200, 8, "the dome's lower end, filled over by the hull"},
     };
     for (const auto& p : probes) {
-        EXPECT_EQ(pixelOf(t, p.x, p.y), p.attribute) << p.part << " at " << p.x << "," << p.y;
+        EXPECT_EQ(t.pixel(p.x, p.y), p.attribute) << p.part << " at " << p.x << "," << p.y;
     }
 }
 
@@ -134,7 +126,7 @@ TEST(SaucerFigure, ALargerRedrawNearbyCoversAllButTheOldAntennaTop) {
     int differing = 0;
     for (int y = 0; y < Display::height; ++y) {
         for (int x = 0; x < Display::width; ++x) {
-            if (pixelOf(both, x, y) == pixelOf(alone, x, y)) continue;
+            if (both.pixel(x, y) == alone.pixel(x, y)) continue;
             ++differing;
             // Only the old antenna (230 to 240) above the new dome box (from 239) stays.
             EXPECT_EQ(x, 212);
@@ -144,7 +136,7 @@ TEST(SaucerFigure, ALargerRedrawNearbyCoversAllButTheOldAntennaTop) {
     }
     EXPECT_GT(differing, 0);
     // The hull is filled in attribute 8 inside its rim.
-    EXPECT_EQ(pixelOf(alone, 214, 250 + 100 * next), 8);
+    EXPECT_EQ(alone.pixel(214, 250 + 100 * next), 8);
 }
 
 // ---- The stick figure
@@ -169,7 +161,7 @@ TEST(StickFigure, PhaseSignPicksThePoseAndItsExtent) {
         EXPECT_EQ(e.right, c.right);
         EXPECT_EQ(e.top, 99);
         EXPECT_EQ(e.bottom, 110);
-        EXPECT_EQ(pixelOf(t, 100, 100 - 1), 2);
+        EXPECT_EQ(t.pixel(100, 100 - 1), 2);
     }
 }
 
@@ -210,7 +202,7 @@ TEST(SaucerSetUp, PlacesWalkersAndStartsTheSceneState) {
     EXPECT_EQ(run.beaming, 0);
     EXPECT_EQ(run.saucerScale, 0);
     // The scale-0 saucer at the night scene's last face position.
-    EXPECT_EQ(pixelOf(t, 123, 400), 13);
+    EXPECT_EQ(t.pixel(123, 400), 13);
 }
 
 TEST(SaucerSetUp, CapturesTheBlankBlockAndTheSpriteBeforeTheBackdrop) {
@@ -276,13 +268,13 @@ TEST(SaucerLoop, FirstPassBlanksTheCornerAndPlacesTheSpriteAt300By250) {
     dv::setUpSaucerScene(t.run);
     bool tileSeen = false;
     for (int y = 1; y <= 10; ++y) {
-        for (int x = 1; x <= 10; ++x) tileSeen = tileSeen || pixelOf(t, x, y) != 0;
+        for (int x = 1; x <= 10; ++x) tileSeen = tileSeen || t.pixel(x, y) != 0;
     }
     EXPECT_TRUE(tileSeen);
 
     const std::size_t start = t.trace.lines.size();
     dv::runSaucerScene(t.run);
-    const std::vector<TracedCall> calls = callsSince(t, start);
+    const std::vector<TracedCall> calls = t.callsSince(start);
     EXPECT_EQ(countNamed(calls, "readKey"), 1);
 
     const auto pastes = named(calls, "pasteBlock");
@@ -343,7 +335,7 @@ TEST(SaucerLoop, ABeamingLasts126PassesAndLeavesTheColumnClean) {
         ++passes;
         const float figureY = run.figureY;
         ASSERT_EQ(figureY, 400 - passes);
-        const std::vector<TracedCall> calls = callsSince(t, start);
+        const std::vector<TracedCall> calls = t.callsSince(start);
         SCOPED_TRACE(figureY);
         const auto restores = onStore(calls, "pasteBlock", "beamStore");
         const auto captures = onStore(calls, "captureBlock", "beamStore");
@@ -371,7 +363,7 @@ TEST(SaucerLoop, ABeamingLasts126PassesAndLeavesTheColumnClean) {
     run.beaming = 1;
     const std::size_t start = t.trace.lines.size();
     dv::beamFigure(run);
-    const auto heads = named(callsSince(t, start), "drawEllipse");
+    const auto heads = named(t.callsSince(start), "drawEllipse");
     ASSERT_FALSE(heads.empty());
     EXPECT_EQ(num(heads[0], 0), float(dv::ext(run.saucerX) + 10));
     EXPECT_EQ(num(heads[0], 1), 274);
@@ -436,7 +428,7 @@ TEST(SaucerLoop, AnyKeyEndsTheLoopAndQuestionMarkShowsTheCreditFirst) {
         dv::setUpSaucerScene(t.run);
         const std::size_t start = t.trace.lines.size();
         dv::runSaucerScene(t.run);
-        const auto texts = named(callsSince(t, start), "printText");
+        const auto texts = named(t.callsSince(start), "printText");
         EXPECT_EQ(!texts.empty(), c.credit);
         if (c.credit) {
             EXPECT_EQ(texts[0].args[0], "Sia programa parase Vardenaitiskis");
@@ -475,7 +467,7 @@ TEST(Departure, GrowsIn22StepsToScale1155WithLowTonesAndNoKeyRead) {
     for (const auto& [step, scale] : expected) EXPECT_NEAR(scales[step], scale, 1e-4) << step;
     EXPECT_NEAR(run.saucerScale, 1.1552, 1e-4);
     EXPECT_EQ(run.saucerX, 300);
-    EXPECT_EQ(pixelOf(t, 312, 250 + 100 * 1.1552f), 8) << "the hull's centre";
+    EXPECT_EQ(t.pixel(312, 250 + 100 * 1.1552f), 8) << "the hull's centre";
 }
 
 TEST(Departure, DriftsTwoPixelsAPassTowardThe300Column) {

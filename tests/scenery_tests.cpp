@@ -21,15 +21,7 @@ using dv::Display;
 using dv::test::TracedCall;
 using dv::test::SceneRig;
 
-// The rig's screen, and the calls it traced since `from` lines, with their
-// numbers read back as the singles they were.
-int pixelOf(const SceneRig& t, int x, int y) { return t.machine.display().pixel(x, y); }
-
-std::vector<TracedCall> callsSince(const SceneRig& t, std::size_t from) {
-    return dv::test::parseTrace({t.trace.lines.begin() + from, t.trace.lines.end()});
-}
-
-float num(const TracedCall& call, std::size_t index) { return std::stof(call.args.at(index)); }
+using dv::test::num;
 
 std::vector<TracedCall> named(const std::vector<TracedCall>& calls, const std::string& name) {
     std::vector<TracedCall> out;
@@ -42,7 +34,7 @@ std::vector<TracedCall> named(const std::vector<TracedCall>& calls, const std::s
 std::set<int> attributesIn(const SceneRig& t, int left, int top, int right, int bottom) {
     std::set<int> seen;
     for (int y = top; y <= bottom; ++y) {
-        for (int x = left; x <= right; ++x) seen.insert(pixelOf(t, x, y));
+        for (int x = left; x <= right; ++x) seen.insert(t.pixel(x, y));
     }
     return seen;
 }
@@ -143,12 +135,12 @@ TEST(SmallSaucer, FitsTheSpriteRectangleWithItsLightsOnTheAxis) {
     for (int y = 0; y < Display::height; ++y) {
         for (int x = 0; x < Display::width; ++x) {
             if (x >= 88 && x <= 112 && y >= 90 && y <= 106) continue;
-            ASSERT_EQ(pixelOf(t, x, y), 0) << x << "," << y;
+            ASSERT_EQ(t.pixel(x, y), 0) << x << "," << y;
         }
     }
-    EXPECT_EQ(pixelOf(t, 100, 91), 15) << "the dome's top";
-    EXPECT_EQ(pixelOf(t, 100, 105), 15) << "the dome's outer ellipse below the hull";
-    EXPECT_EQ(pixelOf(t, 100, 103), 12) << "the hull below the band";
+    EXPECT_EQ(t.pixel(100, 91), 15) << "the dome's top";
+    EXPECT_EQ(t.pixel(100, 105), 15) << "the dome's outer ellipse below the hull";
+    EXPECT_EQ(t.pixel(100, 103), 12) << "the hull below the band";
     EXPECT_EQ(attributesIn(t, 88, 100, 112, 100).count(0), 0u) << "the lights";
 }
 
@@ -157,7 +149,7 @@ TEST(LightRow, DrawsTwentyFiveLightsOfAttributes1To15AndNothingElse) {
     for (int call = 0; call < 2; ++call) {
         const std::size_t start = t.trace.lines.size();
         dv::drawLightRow(t.machine, 100, 100, 5);
-        const auto points = named(callsSince(t, start), "plotPoint");
+        const auto points = named(t.callsSince(start), "plotPoint");
         ASSERT_EQ(points.size(), 25u);
         for (int i = 0; i < 25; ++i) {
             EXPECT_EQ(num(points[i], 0), 88 + i);
@@ -168,7 +160,7 @@ TEST(LightRow, DrawsTwentyFiveLightsOfAttributes1To15AndNothingElse) {
     }
     int lit = 0;
     for (int y = 0; y < Display::height; ++y) {
-        for (int x = 0; x < Display::width; ++x) lit += pixelOf(t, x, y) != 0;
+        for (int x = 0; x < Display::width; ++x) lit += t.pixel(x, y) != 0;
     }
     EXPECT_EQ(lit, 25);
 }

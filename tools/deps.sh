@@ -2,6 +2,7 @@
 # Installs the Debian packages a task needs, if any are missing.
 #   tools/deps.sh play   the build of the player
 #   tools/deps.sh test   the build plus everything the tests use
+#   tools/deps.sh web    the same as test (the browser tests use the native player)
 # As root it runs apt-get; otherwise it prints the exact command and stops.
 set -euo pipefail
 
@@ -10,16 +11,23 @@ play_packages=(
     libsdl2-dev libpng-dev libgif-dev
     libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev
 )
+# Everything the tests use, the web page's build and its browser tests included
+# (they compare the page's frames with the native player's). npm comes with some
+# builds of nodejs; Debian's own npm only when it is missing.
 test_packages=(
     "${play_packages[@]}"
     libgtest-dev libbenchmark-dev
-    xvfb xdotool ffmpeg
+    xvfb xdotool imagemagick ffmpeg
+    clang libclang-rt-14-dev
+    emscripten chromium nodejs
 )
+command -v npm >/dev/null 2>&1 || test_packages+=(npm)
 
 case "${1:-}" in
     play) wanted=("${play_packages[@]}") ;;
     test) wanted=("${test_packages[@]}") ;;
-    *) echo "usage: tools/deps.sh play|test" >&2; exit 2 ;;
+    web) wanted=("${test_packages[@]}") ;;
+    *) echo "usage: tools/deps.sh play|test|web" >&2; exit 2 ;;
 esac
 
 missing=()

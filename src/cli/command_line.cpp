@@ -1,13 +1,45 @@
 #include "cli/command_line.h"
 
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 
 #include "cli/options.h"
 #include "cli/replay_command.h"
 #include "hosts/headless/headless_host.h"
+#include "hosts/headless/video_names.h"
 #include "hosts/sdl/window_host.h"
 
 namespace dv {
+
+namespace {
+
+// `dangavilkiai` alone where no window can open: the show on the built-in key
+// timeline, recorded to the next free dangavilkiai[-N].mp4 in the current folder.
+int recordInsteadOfWindow(const std::string& why) {
+    std::string path;
+    try {
+        path = claimNextVideoPath(std::filesystem::current_path());
+    } catch (const RecordError& error) {
+        std::fprintf(stderr, "dangavilkiai: %s: %s\n", why.c_str(), error.what());
+        return 2;
+    }
+    std::fprintf(stderr, "dangavilkiai: %s: recording the show to %s instead\n", why.c_str(), path.c_str());
+    Options headless;
+    headless.mode = Options::Mode::Headless;
+    headless.records = {path};
+    const int status = runHeadless(headless);
+    if (status == 2) {
+        // Nothing was recorded: the name is given back.
+        std::error_code ignored;
+        std::filesystem::remove(path, ignored);
+        return status;
+    }
+    std::printf("dangavilkiai: the show is recorded in %s\n", path.c_str());
+    return status;
+}
+
+}  // namespace
 
 int runCommandLine(const std::vector<std::string>& args) {
     Options options;
@@ -20,7 +52,11 @@ int runCommandLine(const std::vector<std::string>& args) {
     switch (options.mode) {
         case Options::Mode::Help: std::fputs(helpText().c_str(), stdout); return 0;
         case Options::Mode::Version: std::printf("dangavilkiai %s\n", DV_VERSION); return 0;
-        case Options::Mode::Window: return runInWindow(options);
+        case Options::Mode::Window: {
+            std::string why;
+            if (args.empty() && !displayAvailable(&why)) return recordInsteadOfWindow(why);
+            return runInWindow(options);
+        }
         case Options::Mode::Headless: return runHeadless(options);
         case Options::Mode::Replay: return runReplay(options);
     }

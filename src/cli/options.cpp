@@ -228,14 +228,25 @@ Outputs (window and headless):
   --screenshot SECONDS:FILE.png
                           save the frame presented at that virtual time as an
                           indexed PNG (repeatable)
-  --record FILE.wav       record the sound (repeatable, with other kinds)
-  --record DIR/           save every presented frame as DIR/000000.png, ...
-  --quiet                 print no progress line
+  --record FILE           record the run (repeatable), by the file's ending:
+                            .mp4  H.264 video at 1280 x 960 with AAC sound, to share
+                            .mkv  lossless video at 640 x 480 with FLAC sound, exact
+                            .gif  animated GIF, the show's palette, up to 50 fps
+                            .wav  the sound
+                            DIR/  every presented frame as DIR/000000.png, ...
+  --quiet                 print no progress line (headless)
 
 The window:
   --scale N               enlarge the picture N times (1-16; default: what fits)
   --fullscreen            start in full screen
   --mute                  play without sound
+  Keys in the window: Alt+Enter full screen, Ctrl+F5 screenshot (dangavilkiai-NNN.png
+  in the current folder), Ctrl+F7 start or stop a video (dangavilkiai.mp4, then
+  dangavilkiai-2.mp4, ... in the current folder), Ctrl+F9 quit. Ctrl+Pause is
+  Ctrl+Break, Pause or Ctrl+NumLock halts the show; without those keys:
+  Ctrl+Shift+B for Ctrl+Break, Ctrl+Shift+P for the halt.
+  Without a display, dangavilkiai alone records the show on the built-in
+  timeline to dangavilkiai.mp4 (or the next free dangavilkiai-N.mp4) instead.
 
 Replay:
   --png OUT.png           write the final frame as an indexed PNG

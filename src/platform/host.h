@@ -10,6 +10,13 @@ namespace dv {
 
 class Machine;
 
+// A palette channel (0-63) spread to 8 bits, rounded (32 -> 130, 63 -> 255): one
+// rule for every host and file, so a screenshot, a recording, the window and the
+// page show the same colours.
+constexpr std::uint8_t eightBitChannel(std::uint32_t six_bits) {
+    return static_cast<std::uint8_t>(((six_bits & 63u) * 255 + 31) / 63);
+}
+
 struct Frame {
     const std::uint8_t* attributes = nullptr;  // 640 x 480, row-major, each 0-15
     const std::uint32_t* palette = nullptr;    // 16 entries, 65536*blue + 256*green + red, 0-63 each

@@ -85,6 +85,7 @@ public:
     // For hosts and tools.
     void pressKey(const KeyEvent& key);   // at the current virtual time
     std::int64_t nowNs() const { return now_ps_ / 1000; }
+    bool halted() const { return halted_; }  // a halt (Ctrl+NumLock, Pause) holds the show
     const Display& display() const { return display_; }
     const Speaker& speaker() const { return speaker_; }
     std::size_t keysWaiting() const { return keyboard_.size(); }

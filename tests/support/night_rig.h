@@ -42,6 +42,11 @@ struct SceneRig {
     }
 
     std::vector<TracedCall> calls() const { return parseTrace(trace.lines); }
+    // The calls traced since the first `from` lines, and a pixel of the screen.
+    std::vector<TracedCall> callsSince(std::size_t from) const {
+        return parseTrace({trace.lines.begin() + static_cast<std::ptrdiff_t>(from), trace.lines.end()});
+    }
+    int pixel(int x, int y) const { return machine.display().pixel(x, y); }
 
     CollectingTrace trace;
     GuardedHost host;

@@ -81,4 +81,7 @@ inline std::vector<TracedCall> parseTrace(const std::vector<std::string>& lines)
     return calls;
 }
 
+// A numeric argument of a traced call, read back as the single it was.
+inline float num(const TracedCall& call, std::size_t index) { return std::stof(call.args.at(index)); }
+
 }  // namespace dv::test

@@ -3,12 +3,12 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <csignal>
 #include <cstdio>
 #include <filesystem>
 
 #include "hosts/headless/key_timeline.h"
 #include "hosts/headless/png_writer.h"
+#include "hosts/headless/quit_signals.h"
 #include "hosts/headless/trace_file.h"
 #include "main/show.h"
 #include "platform/speaker.h"
@@ -18,33 +18,6 @@ namespace dv {
 namespace {
 
 constexpr std::size_t samples_per_frame = Synthesiser::sample_rate_hz / 60;
-
-volatile std::sig_atomic_t quit_requested = 0;
-
-void requestQuit(int) { quit_requested = 1; }
-
-// SIGINT and SIGTERM end the run at the next frame, with every recording finished.
-class QuitSignals {
-public:
-    QuitSignals() {
-        quit_requested = 0;
-        struct sigaction action{};
-        action.sa_handler = requestQuit;
-        sigemptyset(&action.sa_mask);
-        sigaction(SIGINT, &action, &old_interrupt_);
-        sigaction(SIGTERM, &action, &old_terminate_);
-    }
-    ~QuitSignals() {
-        sigaction(SIGINT, &old_interrupt_, nullptr);
-        sigaction(SIGTERM, &old_terminate_, nullptr);
-    }
-    QuitSignals(const QuitSignals&) = delete;
-    QuitSignals& operator=(const QuitSignals&) = delete;
-
-private:
-    struct sigaction old_interrupt_{};
-    struct sigaction old_terminate_{};
-};
 
 double seconds(std::int64_t ns) { return static_cast<double>(ns) / 1e9; }
 
@@ -74,7 +47,7 @@ void HeadlessHost::addRecorder(std::unique_ptr<Recorder> recorder) {
 }
 
 void HeadlessHost::presentFrame(const Frame& frame, Machine& machine) {
-    if (quit_requested) throw HostQuit{};
+    if (QuitSignals::quitRequested()) throw HostQuit{};
 
     while (next_key_ < keys_.size() && keys_[next_key_].time_ns <= frame.time_ns) {
         machine.pressKey(keys_[next_key_].key);
@@ -92,6 +65,7 @@ void HeadlessHost::presentFrame(const Frame& frame, Machine& machine) {
             .render(frame.index * static_cast<std::int64_t>(samples_per_frame), samples_);
         for (const auto& recorder : recorders_) recorder->addFrame(frame, samples_);
     }
+    if (progress_ != nullptr) progress_->update(frame.time_ns);
 
     if (!idle_limit_ns_) return;
     if (keysMayCome() || machine.keysWaiting() > 0) {
@@ -147,6 +121,7 @@ int runHeadless(const Options& options) {
     std::vector<TimedKey> keys =
         options.keys ? *options.keys : parseKeyTimeline(referenceKeyTimeline);
     const bool timeline_given = options.keys.has_value();
+    const std::optional<std::int64_t> expected_ns = expectedRunNs(keys);
 
     // Every output is opened or checked before the show starts.
     std::unique_ptr<TraceFile> trace;
@@ -164,6 +139,16 @@ int runHeadless(const Options& options) {
     }
 
     Machine machine(host, machineConfigFor(options, default_headless_start_ns, trace.get()));
+    std::optional<ProgressLine> progress;
+    if (!options.quiet) {
+        progress.emplace(expected_ns);
+        host.setProgress(&*progress);
+    }
+    // The progress line ends before anything else is said.
+    const auto report = [&](const std::string& message) {
+        if (progress) progress->finish(machine.nowNs());
+        dv::report(message);
+    };
     int status = 0;
     {
         QuitSignals signals;
@@ -184,6 +169,12 @@ int runHeadless(const Options& options) {
             status = 1;
         }
     }
+    if (progress) progress->finish(machine.nowNs());
+    return std::max(status, finishOutputs(host, trace.get(), machine.nowNs()));
+}
+
+int finishOutputs(HeadlessHost& host, TraceFile* trace, std::int64_t ended_at_ns) {
+    int status = 0;
     try {
         host.finishRecordings();
         if (trace) trace->close();
@@ -194,7 +185,7 @@ int runHeadless(const Options& options) {
     for (const Screenshot& missed : host.screenshotsNotTaken()) {
         char message[120];
         std::snprintf(message, sizeof message, ": not written, the run ended at %.3f s",
-                      seconds(machine.nowNs()));
+                      seconds(ended_at_ns));
         report("--screenshot " + missed.path + message);
         status = 1;
     }

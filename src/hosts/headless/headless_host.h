@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cli/options.h"
+#include "hosts/headless/progress_line.h"
 #include "hosts/headless/recorder.h"
 #include "platform/host.h"
 #include "platform/machine.h"
@@ -31,6 +32,8 @@ public:
 
     void addScreenshot(const Screenshot& screenshot);
     void addRecorder(std::unique_ptr<Recorder> recorder);
+    // Told the time of every frame; nullptr (the default) reports nothing.
+    void setProgress(ProgressLine* progress) { progress_ = progress; }
 
     void presentFrame(const Frame& frame, Machine& machine) override;
     bool keysMayCome() const override { return next_key_ < keys_.size(); }
@@ -50,6 +53,7 @@ private:
     std::vector<Screenshot> screenshots_;  // not yet taken, in time order
     std::vector<std::unique_ptr<Recorder>> recorders_;
     std::vector<std::int16_t> samples_;
+    ProgressLine* progress_ = nullptr;
 };
 
 // Throws RecordError when `path` cannot be created or written, without creating it.
@@ -58,6 +62,12 @@ void checkWritable(const std::string& path);
 // The machine's settings from the command line.
 MachineConfig machineConfigFor(const Options& options, std::int64_t default_start_ns,
                                TraceSink* trace);
+
+class TraceFile;
+
+// The end of any run: finishes every recording and the trace, and reports each
+// screenshot whose time never came. Returns 1 when any of them failed, else 0.
+int finishOutputs(HeadlessHost& host, TraceFile* trace, std::int64_t ended_at_ns);
 
 // `dangavilkiai --headless ...`: returns the exit status.
 int runHeadless(const Options& options);

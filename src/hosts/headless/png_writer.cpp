@@ -17,14 +17,44 @@ namespace {
 constexpr int frame_width = 640;
 constexpr int frame_height = 480;
 
-// A VGA channel of 0-63 on the 0-255 scale, rounded: 63 -> 255, 32 -> 130.
-png_byte spreadChannel(std::uint32_t value) {
-    return static_cast<png_byte>((value * 255 + 31) / 63);
-}
-
 struct FileCloser {
     void operator()(std::FILE* file) const { std::fclose(file); }
 };
+
+// Where libpng writes: the file, and the error number of the first write that
+// failed. libpng's own messages are not printed; the error says what happened.
+struct PngOutput {
+    std::FILE* file = nullptr;
+    int error = 0;
+};
+
+void writeBytes(png_structp png, png_bytep bytes, png_size_t length) {
+    auto* output = static_cast<PngOutput*>(png_get_io_ptr(png));
+    if (std::fwrite(bytes, 1, length, output->file) != length) {
+        output->error = errno;
+        png_error(png, "write failed");
+    }
+}
+
+void flushBytes(png_structp png) {
+    auto* output = static_cast<PngOutput*>(png_get_io_ptr(png));
+    if (std::fflush(output->file) != 0) {
+        output->error = errno;
+        png_error(png, "write failed");
+    }
+}
+
+[[noreturn]] void stopWriting(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+
+void ignoreWarning(png_structp, png_const_charp) {}
+
+// The PNG could not be written: what is left of it goes (a half-written frame
+// is no picture), and the error names the path and why.
+[[noreturn]] void failPng(const std::string& path, int error) {
+    std::remove(path.c_str());
+    throw RecordError(path + ": cannot write the PNG: " +
+                      (error != 0 ? std::strerror(error) : "the PNG library failed"));
+}
 
 }  // namespace
 
@@ -32,7 +62,9 @@ void writeIndexedPng(const std::string& path, const Frame& frame) {
     std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "wb"));
     if (!file) throw RecordError(path + ": " + std::strerror(errno));
 
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    PngOutput output{file.get()};
+    png_structp png =
+        png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, stopWriting, ignoreWarning);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (!info) {
         png_destroy_write_struct(&png, nullptr);
@@ -50,16 +82,17 @@ void writeIndexedPng(const std::string& path, const Frame& frame) {
     png_color palette[16];
     for (int i = 0; i < 16; ++i) {
         const std::uint32_t value = frame.palette[i];
-        palette[i].red = spreadChannel(value & 0xff);
-        palette[i].green = spreadChannel((value >> 8) & 0xff);
-        palette[i].blue = spreadChannel((value >> 16) & 0xff);
+        palette[i].red = eightBitChannel(value & 0xff);
+        palette[i].green = eightBitChannel((value >> 8) & 0xff);
+        palette[i].blue = eightBitChannel((value >> 16) & 0xff);
     }
 
     if (setjmp(png_jmpbuf(png))) {
         png_destroy_write_struct(&png, &info);
-        throw RecordError(path + ": the PNG could not be written");
+        file.reset();
+        failPng(path, output.error);
     }
-    png_init_io(png, file.get());
+    png_set_write_fn(png, &output, writeBytes, flushBytes);
     png_set_IHDR(png, info, frame_width, frame_height, 4, PNG_COLOR_TYPE_PALETTE,
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_set_PLTE(png, info, palette, 16);
@@ -70,10 +103,8 @@ void writeIndexedPng(const std::string& path, const Frame& frame) {
     png_write_end(png, info);
     png_destroy_write_struct(&png, &info);
 
-    std::FILE* raw = file.release();
-    if (std::ferror(raw) != 0 || std::fclose(raw) != 0) {
-        throw RecordError(path + ": the PNG could not be written");
-    }
+    // What stdio still holds reaches the file here; a full disk may show only now.
+    if (std::fclose(file.release()) != 0) failPng(path, errno);
 }
 
 }  // namespace dv

@@ -2,6 +2,9 @@
 
 #include <string_view>
 
+#include "hosts/headless/gif_recorder.h"
+#include "hosts/headless/mkv_recorder.h"
+#include "hosts/headless/mp4_recorder.h"
 #include "hosts/headless/png_folder_recorder.h"
 #include "hosts/headless/wav_writer.h"
 
@@ -16,6 +19,9 @@ struct RecorderKind {
 
 // One entry per kind of recording, chosen by how the path ends.
 constexpr RecorderKind recorder_kinds[] = {
+    {".mp4", openMp4Recorder},
+    {".mkv", openMkvRecorder},
+    {".gif", openGifRecorder},
     {".wav", openWavRecorder},
     {"/", openPngFolderRecorder},
 };

@@ -12,16 +12,19 @@ TraceFile::TraceFile(const std::string& path) : path_(path), file_(std::fopen(pa
 }
 
 void TraceFile::traceLine(std::string_view line) {
-    if (!file_) return;
-    std::fwrite(line.data(), 1, line.size(), file_.get());
-    std::fputc('\n', file_.get());
+    if (!file_ || write_error_ != 0) return;
+    if (std::fwrite(line.data(), 1, line.size(), file_.get()) != line.size() ||
+        std::fputc('\n', file_.get()) == EOF) {
+        write_error_ = errno;
+    }
 }
 
 void TraceFile::close() {
     if (!file_) return;
-    std::FILE* file = file_.release();
-    const bool failed = std::ferror(file) != 0;
-    if (std::fclose(file) != 0 || failed) throw RecordError(path_ + ": the trace could not be written");
+    if (std::fclose(file_.release()) != 0 && write_error_ == 0) write_error_ = errno;
+    if (write_error_ != 0) {
+        throw RecordError(path_ + ": cannot write the trace: " + std::strerror(write_error_));
+    }
 }
 
 }  // namespace dv

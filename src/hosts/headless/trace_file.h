@@ -1,5 +1,6 @@
 #pragma once
-// A trace written to a file, one line per platform call.
+// A trace written to a file, one line per platform call. After a write fails (a
+// full disk) nothing more is written, and close() says why.
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -22,6 +23,7 @@ private:
     };
     std::string path_;
     std::unique_ptr<std::FILE, Closer> file_;
+    int write_error_ = 0;  // of the first write that failed
 };
 
 }  // namespace dv

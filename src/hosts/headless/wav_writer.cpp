@@ -1,8 +1,11 @@
 #include "hosts/headless/wav_writer.h"
 
-#include <array>
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "platform/speaker.h"
@@ -56,13 +59,32 @@ private:
     WavWriter writer_;
 };
 
+// Writes all of `bytes`, adding to `written` what reached the file; the error
+// number when a write failed, else 0.
+int writeAll(int fd, std::span<const unsigned char> bytes, std::uint64_t& written) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t wrote = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (wrote < 0) {
+            if (errno == EINTR) continue;
+            return errno;
+        }
+        done += static_cast<std::size_t>(wrote);
+        written += static_cast<std::uint64_t>(wrote);
+    }
+    return 0;
+}
+
 }  // namespace
 
-WavWriter::WavWriter(const std::string& path) : path_(path), file_(std::fopen(path.c_str(), "wb")) {
-    if (!file_) throw RecordError(path + ": " + std::strerror(errno));
-    const std::vector<unsigned char> empty = header(0);
-    if (std::fwrite(empty.data(), 1, empty.size(), file_.get()) != empty.size()) {
-        throw RecordError(path + ": the WAV could not be written");
+WavWriter::WavWriter(const std::string& path)
+    : path_(path), fd_(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666)) {
+    if (fd_ < 0) throw RecordError(path + ": " + std::strerror(errno));
+    std::uint64_t header_written = 0;
+    if (const int error = writeAll(fd_, header(0), header_written); error != 0) {
+        ::close(fd_);
+        fd_ = -1;
+        fail("cannot write the recording", error);
     }
 }
 
@@ -74,30 +96,41 @@ WavWriter::~WavWriter() {
     }
 }
 
+void WavWriter::fail(const char* what, int error) {
+    throw RecordError(path_ + ": " + what + ": " + std::strerror(error));
+}
+
 void WavWriter::write(std::span<const std::int16_t> samples) {
-    if (!file_) return;
-    if (samples_written_ + samples.size() > max_samples) {
+    if (fd_ < 0 || failed_) return;
+    if (data_bytes_ / 2 + samples.size() > max_samples) {
         throw RecordError(path_ + ": a WAV file holds at most 12 h 25 min of sound");
     }
     std::vector<unsigned char> bytes;
     bytes.reserve(samples.size() * 2);
     for (const std::int16_t sample : samples) put16(bytes, static_cast<std::uint16_t>(sample));
-    if (std::fwrite(bytes.data(), 1, bytes.size(), file_.get()) != bytes.size()) {
-        throw RecordError(path_ + ": the WAV could not be written");
+    if (const int error = writeAll(fd_, bytes, data_bytes_); error != 0) {
+        failed_ = true;
+        fail("cannot write the recording", error);
     }
-    samples_written_ += samples.size();
 }
 
 void WavWriter::finish() {
-    if (!file_) return;
-    std::FILE* file = file_.release();
-    const std::vector<unsigned char> patched =
-        header(static_cast<std::uint32_t>(samples_written_ * 2));
-    const bool written = std::fseek(file, 0, SEEK_SET) == 0 &&
-                         std::fwrite(patched.data(), 1, patched.size(), file) == patched.size();
-    if (std::fclose(file) != 0 || !written) {
-        throw RecordError(path_ + ": the WAV could not be written");
+    if (fd_ < 0) return;
+    const int fd = std::exchange(fd_, -1);
+    // A write cut short may have left half a sample: the file ends at the last
+    // whole one, and the header gives the size of what is there.
+    const std::uint64_t data_bytes = data_bytes_ & ~std::uint64_t{1};
+    const std::vector<unsigned char> patched = header(static_cast<std::uint32_t>(data_bytes));
+    int error = 0;
+    if (data_bytes != data_bytes_ && ::ftruncate(fd, static_cast<off_t>(header_bytes + data_bytes)) != 0) {
+        error = errno;
     }
+    if (error == 0) {
+        const ssize_t wrote = ::pwrite(fd, patched.data(), patched.size(), 0);
+        if (wrote != static_cast<ssize_t>(patched.size())) error = wrote < 0 ? errno : EIO;
+    }
+    if (::close(fd) != 0 && error == 0) error = errno;
+    if (error != 0) fail("cannot finish the recording", error);
 }
 
 std::unique_ptr<Recorder> openWavRecorder(const std::string& path) {

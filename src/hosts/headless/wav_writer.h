@@ -1,9 +1,10 @@
 #pragma once
 // A 48 kHz mono 16-bit PCM WAV file written as the samples come. The header's
 // sizes are patched by finish(), which the destructor also runs, so a file whose
-// run was stopped early is still valid.
+// run was stopped early is still valid. The samples go straight to the file, not
+// through a buffer, so that after a failed write (a full disk) the header can
+// give the size of the whole samples that reached it.
 #include <cstdint>
-#include <cstdio>
 #include <memory>
 #include <span>
 #include <string>
@@ -23,12 +24,12 @@ public:
     void finish();
 
 private:
-    struct Closer {
-        void operator()(std::FILE* file) const { std::fclose(file); }
-    };
+    [[noreturn]] void fail(const char* what, int error);
+
     std::string path_;
-    std::unique_ptr<std::FILE, Closer> file_;
-    std::uint64_t samples_written_ = 0;
+    int fd_ = -1;
+    std::uint64_t data_bytes_ = 0;  // of samples on disk, a half sample included
+    bool failed_ = false;           // a write failed: nothing more is written
 };
 
 std::unique_ptr<Recorder> openWavRecorder(const std::string& path);

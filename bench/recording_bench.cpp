@@ -1,0 +1,48 @@
+// How fast the reference run (the built-in key timeline, headless) is recorded
+// to each kind of video, against the run recording nothing. The counter
+// "x_real_time" is seconds of show per second of wall time, finishing the file
+// included.
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <string>
+
+#include "cli/options.h"
+#include "hosts/headless/headless_host.h"
+#include "hosts/headless/key_timeline.h"
+#include "main/show.h"
+
+namespace {
+
+void recordReferenceRun(benchmark::State& state, const std::string& ending) {
+    const std::string path =
+        (std::filesystem::temp_directory_path() / ("dv_recording_bench" + ending)).string();
+    double show_s = 0;
+    for (auto _ : state) {
+        dv::HeadlessHost host(dv::parseKeyTimeline(dv::referenceKeyTimeline), dv::idleLimitNsFor(1.0));
+        if (!ending.empty()) host.addRecorder(dv::openRecorder(path));
+        dv::Machine machine(host, dv::machineConfigFor(dv::Options{}, dv::default_headless_start_ns, nullptr));
+        try {
+            dv::playShow(machine);
+            machine.presentFinalFrame();
+        } catch (const dv::HostQuit&) {
+        }
+        host.finishRecordings();
+        show_s += static_cast<double>(machine.nowNs()) / 1e9;
+    }
+    state.counters["x_real_time"] = benchmark::Counter(show_s, benchmark::Counter::kIsRate);
+    if (!ending.empty()) {
+        state.counters["bytes"] = static_cast<double>(std::filesystem::file_size(path));
+        std::filesystem::remove(path);
+    }
+}
+
+BENCHMARK_CAPTURE(recordReferenceRun, nothing, std::string())->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(recordReferenceRun, mp4, std::string(".mp4"))
+    ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK_CAPTURE(recordReferenceRun, mkv, std::string(".mkv"))
+    ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK_CAPTURE(recordReferenceRun, gif, std::string(".gif"))
+    ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+}  // namespace

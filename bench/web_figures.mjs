@@ -1,0 +1,52 @@
+// The web page's figures (docs/web.md): size, first frame, and frames, pace and
+// busy share over a whole run of the show in headless Chromium. Not a test: it
+// prints what it measures. Needs the built page and web/node_modules:
+//   cmake --preset web && cmake --build --preset web && node bench/web_figures.mjs
+import { readFileSync } from 'node:fs';
+import path from 'node:path';
+import { gzipSync } from 'node:zlib';
+import { firstFrame, openPage, site, start, startBrowser, startServer } from '../web/tests/harness.mjs';
+
+const gzipped = (name) => gzipSync(readFileSync(path.join(site, name)), { level: 9 }).length;
+const kilobytes = (bytes) => `${(bytes / 1000).toFixed(1)} KB`;
+const wasm = gzipped('dangavilkiai.wasm');
+const glue = gzipped('dangavilkiai.js');
+console.log(`gzipped: .wasm ${kilobytes(wasm)} + .js ${kilobytes(glue)} = ${kilobytes(wasm + glue)}`);
+
+const session = { server: await startServer() };
+session.browser = await startBrowser();
+try {
+  const firsts = [];
+  for (let load = 0; load < 7; ++load) {
+    const { page, close } = await openPage(session);
+    await firstFrame(page);
+    firsts.push(await page.evaluate(() => window.dvPage.stats.firstFrameMs));
+    await close();
+  }
+  console.log(`first frame after navigation: ${firsts.map((ms) => ms.toFixed(0)).join(', ')} ms`);
+
+  // The whole show: night scene, saucer scene, departure, burst, rain, title, end.
+  const { page, problems, close } = await openPage(session, 'seed=5&keys=1:space,8:space,12:space');
+  await start(page);
+  const read = () => page.evaluate(() => ({
+    frames: window.dvPage.stats.framesPresented, virtualNs: window.dvPage.stats.lastTimeNs,
+    busyMs: window.dvPage.stats.busyMs, wallMs: performance.now(),
+    ended: !document.getElementById('overlay').hidden,
+  }));
+  let previous = await read();
+  for (let second = 0; second < 40 && !previous.ended; ++second) {
+    await page.waitForTimeout(1000);
+    const now = await read();
+    const wallS = (now.wallMs - previous.wallMs) / 1000;
+    console.log(`virtual ${(now.virtualNs / 1e9).toFixed(1)} s: ${((now.frames - previous.frames) / wallS).toFixed(1)} frames/s, `
+      + `pace ${((now.virtualNs - previous.virtualNs) / 1e9 / wallS).toFixed(3)}, `
+      + `busy ${((100 * (now.busyMs - previous.busyMs)) / (now.wallMs - previous.wallMs)).toFixed(1)} %`
+      + (now.ended ? ' (the show ended in this second)' : ''));
+    previous = now;
+  }
+  console.log(`console: ${problems.join('; ') || 'nothing'}`);
+  await close();
+} finally {
+  await session.browser.stop();
+  await session.server.stop();
+}

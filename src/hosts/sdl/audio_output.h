@@ -1,0 +1,50 @@
+#pragma once
+// The speaker through an SDL audio device: 48 kHz mono 16-bit, fed from the
+// machine's synthesiser at every frame with the samples up to the frame's virtual
+// time. The device's queue holds about 30 ms ahead of what plays, so each sound is
+// heard a fixed ~35 ms (queue plus the device's 256-sample buffer) after its
+// virtual time comes round on the wall clock.
+#include <SDL.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/speaker.h"
+
+namespace dv {
+
+// How to feed the queue at one frame so that its latency stays fixed: silence to
+// put before the new samples (the queue ran dry: at the start, after the pacer
+// re-based, after a stall) or how many of the new samples to skip (the queue grew
+// past its bound: the device's clock runs slower than the wall clock).
+struct QueuePlan {
+    std::int64_t silence_samples = 0;
+    std::int64_t skipped_samples = 0;
+};
+
+inline constexpr std::int64_t target_queue_samples = 1440;  // 30 ms
+inline constexpr std::int64_t max_queue_samples = 2100;     // 43.75 ms
+inline constexpr int device_buffer_samples = 256;           // 5.3 ms
+
+QueuePlan planQueue(std::int64_t queued_samples, std::int64_t new_samples);
+
+class AudioOutput {
+public:
+    // Opens the default audio device, or, muted or without a device, says in one
+    // line on stderr why the show plays silently.
+    AudioOutput(const Speaker& speaker, bool mute);
+    ~AudioOutput();
+    AudioOutput(const AudioOutput&) = delete;
+    AudioOutput& operator=(const AudioOutput&) = delete;
+
+    // Queues the speaker's samples up to virtual time `time_ns`.
+    void playUpTo(std::int64_t time_ns);
+
+private:
+    Synthesiser synthesiser_;
+    SDL_AudioDeviceID device_ = 0;
+    std::int64_t next_sample_ = 0;
+    std::vector<std::int16_t> samples_;
+};
+
+}  // namespace dv

@@ -1,0 +1,82 @@
+// Each call forwards to the page's own script (web/page.js), which keeps the
+// browser side in one readable place.
+#include "hosts/web/page_bridge.h"
+
+#include <emscripten.h>
+
+namespace {
+
+EM_ASYNC_JS(void, dv_await_gesture, (int ended), { await dvPage.awaitGesture(ended !== 0); });
+
+EM_JS(void, dv_draw_frame, (const void* rgba, const void* attributes, const void* palette, double index,
+                            double time_ns),
+      { dvPage.drawFrame(HEAPU8, rgba, attributes, palette, index, time_ns); });
+
+EM_ASYNC_JS(void, dv_await_animation_frame, (), { await dvPage.awaitAnimationFrame(); });
+
+EM_JS(double, dv_now_ms, (), { return performance.now(); });
+
+EM_JS(int, dv_take_key, (), { return dvPage.takeKey(); });
+
+EM_JS(void, dv_schedule_tone, (double start_ns, double duration_ns, int frequency_hz, double now_ns),
+      { dvPage.scheduleTone(start_ns, duration_ns, frequency_hz, now_ns); });
+
+EM_JS(void, dv_show_halted, (int halted), { dvPage.showHalted(halted !== 0); });
+
+EM_JS(double, dv_seed_asked, (), { return dvPage.seedAsked(); });
+
+EM_JS(double, dv_start_time_of_day_ns, (), { return dvPage.startTimeOfDayNs(); });
+
+EM_JS(int, dv_keys_asked_length, (), { return lengthBytesUTF8(dvPage.keysAsked()); });
+
+EM_JS(void, dv_keys_asked, (char* out, int size), { stringToUTF8(dvPage.keysAsked(), out, size); });
+
+EM_JS(void, dv_report_problem, (const char* message), { dvPage.reportProblem(UTF8ToString(message)); });
+
+}  // namespace
+
+namespace dv::web {
+
+void awaitGesture(bool ended) { dv_await_gesture(ended ? 1 : 0); }
+
+void drawFrame(const std::uint32_t* rgba, const std::uint8_t* attributes, const std::uint32_t* palette,
+               double index, double time_ns) {
+    dv_draw_frame(rgba, attributes, palette, index, time_ns);
+}
+
+void awaitAnimationFrame() { dv_await_animation_frame(); }
+
+double nowMs() { return dv_now_ms(); }
+
+int takeKey() { return dv_take_key(); }
+
+KeyKind keyKind(int packed_kind) {
+    switch (packed_kind) {
+        case 1: return KeyKind::Extended;
+        case 2: return KeyKind::Break;
+        case 3: return KeyKind::Halt;
+        default: return KeyKind::Character;
+    }
+}
+
+void scheduleTone(double start_ns, double duration_ns, int frequency_hz, double now_ns) {
+    dv_schedule_tone(start_ns, duration_ns, frequency_hz, now_ns);
+}
+
+void showHalted(bool halted) { dv_show_halted(halted ? 1 : 0); }
+
+double seedAsked() { return dv_seed_asked(); }
+
+double startTimeOfDayNs() { return dv_start_time_of_day_ns(); }
+
+std::string keysAsked() {
+    const int length = dv_keys_asked_length();
+    std::string keys(static_cast<std::size_t>(length) + 1, '\0');
+    dv_keys_asked(keys.data(), length + 1);
+    keys.resize(static_cast<std::size_t>(length));
+    return keys;
+}
+
+void reportProblem(const std::string& message) { dv_report_problem(message.c_str()); }
+
+}  // namespace dv::web

@@ -1,0 +1,48 @@
+#pragma once
+// The calls between the web host and its page (web/page.js). The page owns the
+// canvas, the keyboard queue, the key timeline from the address and WebAudio; the
+// host calls it through these functions and nothing else.
+#include <cstdint>
+#include <string>
+
+#include "platform/key_event.h"
+
+namespace dv::web {
+
+// Waits for the first gesture on the page (a key or a click); `ended` says that
+// a run has just ended, so that the page can offer to play again.
+void awaitGesture(bool ended);
+
+// Draws 640 x 480 RGBA pixels on the canvas. `attributes` and `palette` are the
+// frame's own, for the page's frame capture.
+void drawFrame(const std::uint32_t* rgba, const std::uint8_t* attributes,
+               const std::uint32_t* palette, double index, double time_ns);
+
+// Waits for the browser's next animation frame.
+void awaitAnimationFrame();
+
+// The page's clock in ms (performance.now()).
+double nowMs();
+
+// The next key typed on the page, packed as 256 * kind + code, or -1 when none
+// is waiting. The kinds: 0 a character, 1 an extended key, 2 Ctrl+Break, 3 the halt.
+int takeKey();
+KeyKind keyKind(int packed_kind);
+
+// Shows whether a halt (Pause, Ctrl+NumLock) holds the show.
+void showHalted(bool halted);
+
+// Schedules one tone of the speaker; `now_ns` is the frame's virtual time.
+void scheduleTone(double start_ns, double duration_ns, int frequency_hz, double now_ns);
+
+// What the page's address asks for: the seed (negative: none), the time of day
+// at which the clock starts (the page's own local time unless given) and the
+// key timeline (SECONDS:KEY,... as the command line's --keys).
+double seedAsked();
+double startTimeOfDayNs();
+std::string keysAsked();
+
+// Shows why the page cannot play what its address asks for.
+void reportProblem(const std::string& message);
+
+}  // namespace dv::web

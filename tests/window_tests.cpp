@@ -1,0 +1,393 @@
+// The window host's parts: where the picture stands, how it is painted, how the
+// pacer follows the wall clock, how the sound queue keeps its latency, and the
+// screenshot names; then the real window under Xvfb.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "hosts/sdl/audio_output.h"
+#include "hosts/sdl/frame_painter.h"
+#include "hosts/sdl/pacing.h"
+#include "hosts/sdl/screenshot.h"
+#include "platform/display.h"
+#include "support/child_process.h"
+#include "support/xvfb_window.h"
+
+namespace {
+
+using dv::PictureRect;
+
+TEST(WindowLayout, PictureTakesTheLargestWholeScaleCentredOrShrinksAt4To3) {
+    struct Case {
+        int width, height;
+        PictureRect expected;
+    };
+    const std::vector<Case> cases = {
+        {640, 480, {0, 0, 640, 480}},
+        {1280, 960, {0, 0, 1280, 960}},
+        {1279, 960, {319, 240, 640, 480}},    // one pixel short of scale 2
+        {1920, 1080, {320, 60, 1280, 960}},   // scale 2 with bars all round
+        {3840, 2160, {640, 120, 2560, 1920}}, // scale 4
+        {1000, 480, {180, 0, 640, 480}},
+        {320, 240, {0, 0, 320, 240}},         // smaller than the picture: shrunk
+        {800, 300, {200, 0, 400, 300}},
+        {300, 900, {0, 337, 300, 225}},
+        {0, 0, {0, 0, 0, 0}},                 // minimised
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(dv::fitPicture(c.width, c.height), c.expected) << c.width << " x " << c.height;
+    }
+    EXPECT_EQ(dv::fittingScale(1280, 1024), 2);
+    EXPECT_EQ(dv::fittingScale(2560, 1440), 3);
+    EXPECT_EQ(dv::fittingScale(600, 400), 1);
+}
+
+struct Surface {
+    explicit Surface(int width, int height)
+        : surface(SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_XRGB8888)) {}
+    ~Surface() { SDL_FreeSurface(surface); }
+    std::uint32_t at(int x, int y) const {
+        return static_cast<const std::uint32_t*>(surface->pixels)[y * surface->pitch / 4 + x];
+    }
+    SDL_Surface* surface;
+};
+
+// A frame of diagonal stripes through all 16 attributes and a palette in which
+// every attribute has its own colour.
+struct TestFrame {
+    TestFrame() {
+        for (int y = 0; y < 480; ++y) {
+            for (int x = 0; x < 640; ++x) attributes[y * 640 + x] = static_cast<std::uint8_t>((x + 3 * y) % 16);
+        }
+        for (std::uint32_t i = 0; i < 16; ++i) palette[i] = 65536 * (63 - i) + 256 * (4 * i) + i;
+    }
+    dv::Frame frame() const { return {attributes.data(), palette.data(), 0, 0}; }
+    std::uint32_t colour(int attribute) const {
+        const std::uint32_t value = palette[attribute];
+        return (std::uint32_t{dv::eightBitChannel(value & 63)} << 16) |
+               (std::uint32_t{dv::eightBitChannel((value >> 8) & 63)} << 8) |
+               dv::eightBitChannel((value >> 16) & 63);
+    }
+    std::vector<std::uint8_t> attributes = std::vector<std::uint8_t>(640 * 480);
+    std::array<std::uint32_t, 16> palette{};
+};
+
+TEST(FramePainter, EachPixelShowsItsNearestAttributeInThePaletteWithBlackBars) {
+    const TestFrame test;
+    for (const auto& [width, height] : {std::pair{1400, 960}, {640, 480}, {1000, 700}, {320, 240}}) {
+        Surface target(width, height);
+        SDL_FillRect(target.surface, nullptr, 0x123456);
+        dv::FramePainter painter;
+        const std::vector<SDL_Rect>& changed = painter.paint(test.frame(), *target.surface);
+        ASSERT_EQ(changed.size(), 1u);
+        EXPECT_EQ(changed[0].w, width);
+        EXPECT_EQ(changed[0].h, height);
+
+        const PictureRect picture = dv::fitPicture(width, height);
+        int wrong = 0;
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                const bool inside = x >= picture.x && x < picture.x + picture.width &&
+                                    y >= picture.y && y < picture.y + picture.height;
+                const std::uint32_t expected =
+                    inside ? test.colour(test.attributes[((y - picture.y) * 480 / picture.height) * 640 +
+                                                         (x - picture.x) * 640 / picture.width])
+                           : 0;
+                if (target.at(x, y) != expected && ++wrong < 5) {
+                    ADD_FAILURE() << width << " x " << height << " at " << x << ", " << y;
+                }
+            }
+        }
+        EXPECT_EQ(wrong, 0) << width << " x " << height;
+    }
+    EXPECT_EQ(dv::eightBitChannel(0), 0);
+    EXPECT_EQ(dv::eightBitChannel(32), 130);
+    EXPECT_EQ(dv::eightBitChannel(63), 255);
+}
+
+TEST(FramePainter, RepaintsOnlyChangedRowsUntilThePaletteOrTheSizeChanges) {
+    TestFrame test;
+    Surface target(1400, 960);  // scale 2, 60-pixel bars left and right
+    dv::FramePainter painter;
+    painter.paint(test.frame(), *target.surface);
+    EXPECT_TRUE(painter.paint(test.frame(), *target.surface).empty());
+
+    test.attributes[100 * 640 + 5] ^= 1;
+    test.attributes[200 * 640 + 639] ^= 1;
+    test.attributes[201 * 640] ^= 1;
+    std::vector<SDL_Rect> changed = painter.paint(test.frame(), *target.surface);
+    ASSERT_EQ(changed.size(), 2u);
+    EXPECT_EQ((std::array{changed[0].x, changed[0].y, changed[0].w, changed[0].h}),
+              (std::array{60, 200, 1280, 2}));
+    EXPECT_EQ((std::array{changed[1].x, changed[1].y, changed[1].w, changed[1].h}),
+              (std::array{60, 400, 1280, 4}));
+    EXPECT_EQ(target.at(60 + 10, 200), test.colour(test.attributes[100 * 640 + 5]));
+    EXPECT_EQ(target.at(60 + 11, 201), test.colour(test.attributes[100 * 640 + 5]));
+    EXPECT_EQ(target.at(60 + 1279, 401), test.colour(test.attributes[200 * 640 + 639]));
+
+    test.palette[3] = 0;
+    changed = painter.paint(test.frame(), *target.surface);
+    ASSERT_EQ(changed.size(), 1u);
+    EXPECT_EQ(changed[0].h, 960);
+
+    painter.invalidate();
+    EXPECT_EQ(painter.paint(test.frame(), *target.surface).size(), 1u);
+
+    Surface larger(1920, 1080);
+    changed = painter.paint(test.frame(), *larger.surface);
+    ASSERT_EQ(changed.size(), 1u);
+    EXPECT_EQ(changed[0].w, 1920);
+}
+
+TEST(Pacer, FramesFollowTheWallClockAndReBaseAfterAJumpOfMoreThanAQuarterSecond) {
+    using namespace std::chrono_literals;
+    const dv::Pacer::Clock::time_point start{};
+    dv::Pacer pacer(start);
+    constexpr std::int64_t frame_ns = 16'666'667;
+    // On time: the frame is due at its virtual time.
+    EXPECT_EQ(pacer.due(frame_ns, start + 1ms), start + 16'666'667ns);
+    // Late by 0.25 s: still due on the old schedule, so it goes out at once and the
+    // show catches up.
+    EXPECT_EQ(pacer.due(2 * frame_ns, start + 2 * 16'666'667ns + 250ms), start + 33'333'334ns);
+    // Late by more: due now, and the schedule starts again from here.
+    const auto jumped = start + 3 * 16'666'667ns + 251ms;
+    EXPECT_EQ(pacer.due(3 * frame_ns, jumped), jumped);
+    EXPECT_EQ(pacer.due(4 * frame_ns, jumped + 1ms), jumped + 16'666'667ns);
+}
+
+TEST(AudioQueue, KeepsAFixedLatencyPrimingWhenDryAndSkippingWhenOverfull) {
+    struct Case {
+        std::int64_t queued, fresh, silence, skipped;
+    };
+    const std::vector<Case> cases = {
+        {0, 800, 640, 0},       // start, or after a re-base: primed to 30 ms
+        {640, 800, 0, 0},       // steady: one frame played, one frame added
+        {100, 800, 0, 0},       // low but not dry: no gap in the sound
+        {0, 1440, 0, 0},
+        {1300, 900, 0, 760},    // the device runs slow: back to 30 ms
+        {2500, 800, 0, 800},    // all the new samples, and more next time
+    };
+    for (const Case& c : cases) {
+        const dv::QueuePlan plan = dv::planQueue(c.queued, c.fresh);
+        EXPECT_EQ(plan.silence_samples, c.silence) << c.queued << " + " << c.fresh;
+        EXPECT_EQ(plan.skipped_samples, c.skipped) << c.queued << " + " << c.fresh;
+    }
+    // The latency bound: what the queue holds plus the device's buffer.
+    EXPECT_LE((dv::max_queue_samples + dv::device_buffer_samples) * 1000 / 48000, 50);
+}
+
+TEST(Screenshot, TakesTheFirstFreeNumberedName) {
+    const std::filesystem::path folder =
+        std::filesystem::path(testing::TempDir()) / "dangavilkiai_screenshot_names";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    EXPECT_EQ(dv::nextScreenshotPath(folder), folder / "dangavilkiai-001.png");
+    for (const char* taken : {"dangavilkiai-001.png", "dangavilkiai-002.png", "dangavilkiai-004.png"}) {
+        std::ofstream(folder / taken) << "taken";
+    }
+    EXPECT_EQ(dv::nextScreenshotPath(folder), folder / "dangavilkiai-003.png");
+    EXPECT_EQ(dv::nextScreenshotPath({}), "dangavilkiai-001.png");
+    std::filesystem::remove_all(folder);
+}
+
+// ---------------------------------------------------------------------------
+// The real window under Xvfb: the player at --scale 2 shows the night scene in
+// the night palette, Ctrl+F5 saves the screen, a key brings the saucer scene;
+// Ctrl+F9, SIGTERM and SIGINT end it at once with status 0 (support/xvfb_window.h
+// starts the suite's own Xvfb).
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+using dv::test::Capture;
+using dv::test::Child;
+using dv::test::output;
+using dv::test::slurp;
+
+std::uint32_t rgbOf(std::uint32_t palette_value) {
+    return (std::uint32_t{dv::eightBitChannel(palette_value & 63)} << 16) |
+           (std::uint32_t{dv::eightBitChannel((palette_value >> 8) & 63)} << 8) |
+           dv::eightBitChannel((palette_value >> 16) & 63);
+}
+
+std::uint32_t packed(std::uint32_t red, std::uint32_t green, std::uint32_t blue) {
+    return 65536 * blue + 256 * green + red;
+}
+
+// The colours of the night scene: black, the ramp of bluish greys, light blue.
+std::array<std::uint32_t, 16> nightColours() {
+    std::array<std::uint32_t, 16> colours{rgbOf(dv::Display::defaultPalette()[0])};
+    for (std::uint32_t i = 1; i <= 14; ++i) colours[i] = rgbOf(packed(i + 10, i + 10, i + 14));
+    colours[15] = rgbOf(packed(40, 50, 63));
+    return colours;
+}
+
+// The colours of the saucer scene: the default palette with attribute 6 warm grey.
+std::array<std::uint32_t, 16> saucerColours() {
+    std::array<std::uint32_t, 16> colours{};
+    for (std::size_t i = 0; i < 16; ++i) colours[i] = rgbOf(dv::Display::defaultPalette()[i]);
+    colours[6] = rgbOf(packed(12, 11, 10));
+    return colours;
+}
+
+class WindowEndToEnd : public dv::test::WindowUnderXvfb {};
+
+// Whether a scene's folder holds the scene itself rather than a placeholder.
+bool built(const std::string& folder) {
+    for (const auto& entry : fs::directory_iterator(fs::path(DV_SOURCE_DIR) / folder)) {
+        if (slurp(entry.path()).rfind("// Placeholder", 0) == 0) return false;
+    }
+    return true;
+}
+
+TEST_F(WindowEndToEnd, ShowsTheNightSceneAtScaleTwoSavesItOnCtrlF5MovesOnAtAKeyAndQuitsOnCtrlF9) {
+    auto player = startPlayer({"--scale", "2", "--mute", "--seed", "7"});
+    const std::string window = windowOf(*player);
+    ASSERT_FALSE(window.empty()) << slurp(folder_ / "stderr.txt");
+
+    // The night scene: the warning text in light blue on text row 28 (y 432-447,
+    // 864-895 on screen) once the faces are drawn, every pixel a 2 x 2 square in a
+    // colour of the night palette.
+    const auto night = nightColours();
+    const Capture night_shot = captureWhen(*player, window, 15s, [&](const Capture& shot) {
+        return shot.count(night[15], 864, 896) > 200;
+    });
+    ASSERT_EQ(night_shot.width, 1280);
+    ASSERT_EQ(night_shot.height, 960);
+    EXPECT_GT(night_shot.count(night[15], 864, 896), 200);
+    EXPECT_EQ(night_shot.outside(night), 0);
+    EXPECT_TRUE(night_shot.inSquaresOf(2));
+    int ramp = 0;
+    for (int i = 1; i <= 14; ++i) ramp += night_shot.count(night[i], 0, 960);
+    EXPECT_GT(ramp, 10'000) << "the faces' bluish greys";
+
+    // Ctrl+F5 saves the screen at 1:1 as an indexed PNG under the first free name.
+    x("xdotool key --window " + window + " ctrl+F5");
+    const fs::path saved = folder_ / "dangavilkiai-001.png";
+    for (int i = 0; i < 100 && !fs::exists(saved); ++i) std::this_thread::sleep_for(20ms);
+    std::this_thread::sleep_for(100ms);
+    const std::string png = slurp(saved);
+    ASSERT_GE(png.size(), 26u) << slurp(folder_ / "stderr.txt");
+    EXPECT_EQ(png.substr(1, 3), "PNG");
+    const auto big_endian = [&](std::size_t at) {
+        return (static_cast<std::uint8_t>(png[at]) << 24) | (static_cast<std::uint8_t>(png[at + 1]) << 16) |
+               (static_cast<std::uint8_t>(png[at + 2]) << 8) | static_cast<std::uint8_t>(png[at + 3]);
+    };
+    EXPECT_EQ(big_endian(16), 640);
+    EXPECT_EQ(big_endian(20), 480);
+    EXPECT_EQ(png[25], 3) << "an indexed PNG";
+    EXPECT_NE(slurp(folder_ / "stderr.txt").find("dangavilkiai-001.png"), std::string::npos);
+
+    // A key ends the night scene. The saucer scene runs in the default palette
+    // with its ground band of dark grey and warm grey (y 410-469, 820-939 on
+    // screen); until it is built, the show runs straight on to its end.
+    x("xdotool key --window " + window + " space");
+    if (!built("src/saucer")) {
+        const std::optional<int> status = player->waitFor(5s);
+        ASSERT_TRUE(status) << "the show goes on without its saucer scene";
+        EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << "wait status " << *status;
+        return;
+    }
+    const auto saucer = saucerColours();
+    const Capture saucer_shot = captureWhen(*player, window, 10s, [&](const Capture& shot) {
+        return shot.outside(saucer) == 0 && shot.count(saucer[8], 820, 940) > 1000 &&
+               shot.count(saucer[6], 820, 940) > 1000;
+    });
+    EXPECT_EQ(saucer_shot.outside(saucer), 0);
+    EXPECT_GT(saucer_shot.count(saucer[8], 820, 940), 1000);
+    EXPECT_GT(saucer_shot.count(saucer[6], 820, 940), 1000);
+    EXPECT_TRUE(saucer_shot.inSquaresOf(2));
+
+    pressCtrlF9(window);
+    const std::optional<int> status = player->waitFor(3s);
+    ASSERT_TRUE(status) << "still running after Ctrl+F9";
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << "wait status " << *status;
+}
+
+TEST_F(WindowEndToEnd, CtrlF9SigtermAndSigintEndTheRunAtOnceWithStatusZero) {
+    for (const char* way : {"ctrl+F9", "SIGTERM", "SIGINT"}) {
+        auto player = startPlayer({"--mute"});
+        const std::string window = windowOf(*player);
+        ASSERT_FALSE(window.empty()) << slurp(folder_ / "stderr.txt");
+        const std::string_view how = way;
+        if (how == "SIGTERM") {
+            ::kill(player->pid(), SIGTERM);
+        } else if (how == "SIGINT") {
+            ::kill(player->pid(), SIGINT);
+        } else {
+            pressCtrlF9(window);
+        }
+        const std::optional<int> status = player->waitFor(3s);
+        ASSERT_TRUE(status) << "still running after " << way;
+        EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << way << ": wait status " << *status;
+    }
+}
+
+TEST_F(WindowEndToEnd, CtrlF7RecordsAVideoWhileTheTitleShowsRecAndRecordAlsoWorks) {
+    auto player = startPlayer({"--mute", "--record", (folder_ / "run.gif").string()});
+    const std::string window = windowOf(*player);
+    ASSERT_FALSE(window.empty()) << slurp(folder_ / "stderr.txt");
+    const auto titleWhen = [&](bool recording) {
+        std::string title;
+        for (int i = 0; i < 100; ++i) {
+            title = x("xdotool getwindowname " + window);
+            if ((title.find("[rec]") != std::string::npos) == recording) break;
+            std::this_thread::sleep_for(30ms);
+        }
+        return title;
+    };
+    x("xdotool key --window " + window + " ctrl+F7");
+    EXPECT_EQ(titleWhen(true), "dangavilkiai [rec]\n");
+    std::this_thread::sleep_for(1s);
+    x("xdotool key --window " + window + " ctrl+F7");
+    EXPECT_EQ(titleWhen(false), "dangavilkiai\n");
+    pressCtrlF9(window);
+    const std::optional<int> status = player->waitFor(5s);
+    ASSERT_TRUE(status) << "still running after Ctrl+F9";
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << "wait status " << *status;
+
+    const fs::path video = folder_ / "dangavilkiai.mp4";
+    const std::string err = slurp(folder_ / "stderr.txt");
+    EXPECT_NE(err.find("recording to " + video.string()), std::string::npos) << err;
+    EXPECT_NE(err.find("recorded " + video.string()), std::string::npos) << err;
+    // About a second of 60 fps video with its sound.
+    const std::string streams =
+        output("ffprobe -v error -count_frames -show_entries stream=codec_name,nb_read_frames -of csv=p=0 " +
+               video.string());
+    EXPECT_NE(streams.find("aac"), std::string::npos) << streams;
+    const int frames = std::atoi(streams.substr(streams.find("h264,") + 5).c_str());
+    EXPECT_GT(frames, 30) << streams;
+    EXPECT_LT(frames, 150) << streams;
+    EXPECT_EQ(slurp(folder_ / "run.gif").substr(0, 6), "GIF89a");
+}
+
+TEST(WindowWithoutDisplay, SaysInOneLineThatThereIsNoDisplayAndWhatToDo) {
+    const fs::path log =
+        fs::path(testing::TempDir()) / ("dangavilkiai_no_display_" + std::to_string(::getpid()));
+    Child player({.argv = {DV_PLAYER, "--mute"}, .stderr_path = log});
+    const std::optional<int> status = player.waitFor(10s);
+    ASSERT_TRUE(status) << "the player waited without a display";
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 1) << "wait status " << *status;
+    EXPECT_EQ(slurp(log), "dangavilkiai: no display (DISPLAY and WAYLAND_DISPLAY are not set); to "
+                          "record the show instead, use --headless --record FILE\n");
+    fs::remove(log);
+}
+
+}  // namespace

@@ -1,0 +1,340 @@
+'use strict';
+// The page around the show: the canvas, the start overlay, the keyboard, the
+// settings from the address, and the speaker in WebAudio. The show's host
+// (src/hosts/web) calls the functions of `dvPage`; everything the browser does
+// lives here.
+(function () {
+  const width = 640;
+  const height = 480;
+
+  // Tones sound this long after they start in virtual time, so that a tone
+  // handed over at the next frame is still ahead of the audio clock.
+  const audioLatencySeconds = 0.03;
+  // The mapping from virtual time to the audio clock is kept steady (no jitter
+  // between tones) and set afresh only when the two drift this far apart.
+  const audioResyncSeconds = 0.1;
+  // The square wave at about half of full scale, as the recordings have it.
+  const toneLevel = 0.5;
+
+  // --- Keys -----------------------------------------------------------------
+
+  const kind = { character: 0, extended: 1, break: 2, halt: 3 };
+
+  // PC scan codes of the keys without a character.
+  const scanCodes = {
+    F1: 59, F2: 60, F3: 61, F4: 62, F5: 63, F6: 64, F7: 65, F8: 66, F9: 67, F10: 68,
+    F11: 133, F12: 134,
+    ArrowUp: 72, ArrowLeft: 75, ArrowRight: 77, ArrowDown: 80,
+    Home: 71, End: 79, PageUp: 73, PageDown: 81, Insert: 82, Delete: 83,
+  };
+  const controlCharacters = { Enter: 13, Escape: 27, Backspace: 8, Tab: 9 };
+  // The Lithuanian letters in code page 775, the code page of a Lithuanian PC, so
+  // that the letter keys of a Lithuanian layout reach the show as keys.
+  const lithuanianLetters = {
+    'ą': 0xD0, 'Ą': 0xB5, 'č': 0xD1, 'Č': 0xB6, 'ę': 0xD2, 'Ę': 0xB7, 'ė': 0xD3, 'Ė': 0xB8,
+    'į': 0xD4, 'Į': 0xBD, 'š': 0xD5, 'Š': 0xBE, 'ų': 0xD6, 'Ų': 0xC6, 'ū': 0xD7, 'Ū': 0xC7,
+    'ž': 0xD8, 'Ž': 0xCF,
+  };
+
+  // Turns a keydown into the key the PC would have seen, or null for keys the
+  // show never gets (modifiers alone, and keys the PC had no code for). Repeated
+  // keys reach the show as the PC's typematic repeat did, but Break and the halt
+  // act once per press.
+  function keyFromEvent(event) {
+    const ctrl = event.ctrlKey && !event.altKey;
+    const stop = (stopKind) => (event.repeat ? null : { kind: stopKind, code: 0 });
+    if (event.code === 'Pause' || event.key === 'Pause' || event.key === 'Cancel') {
+      return stop(ctrl ? kind.break : kind.halt);
+    }
+    if (event.code === 'NumLock' && ctrl) return stop(kind.halt);
+    // Keyboards without Pause and Break (laptops, Macs): Ctrl+Shift+B breaks and
+    // Ctrl+Shift+P halts; without Shift they are the control codes 2 and 16.
+    if (ctrl && event.shiftKey && event.code === 'KeyB') return stop(kind.break);
+    if (ctrl && event.shiftKey && event.code === 'KeyP') return stop(kind.halt);
+    // The window's screenshot and quit keys are not the show's either.
+    if (ctrl && (event.key === 'F5' || event.key === 'F9')) return null;
+    // Keypad keys with Num Lock off give nothing; with it on they type digits.
+    if (event.key in scanCodes && event.code.startsWith('Numpad')) return null;
+    if (event.key in scanCodes) return { kind: kind.extended, code: scanCodes[event.key] };
+    if (event.key in controlCharacters) return { kind: kind.character, code: controlCharacters[event.key] };
+    if (ctrl && /^Key[A-Z]$/.test(event.code)) {
+      return { kind: kind.character, code: event.code.charCodeAt(3) - 64 };
+    }
+    // AltGr arrives as Ctrl+Alt and types characters, which count as printable.
+    if (event.key.length === 1 && (!event.ctrlKey || event.altKey) && !event.metaKey) {
+      const code = event.key.charCodeAt(0);
+      if (code >= 32 && code <= 126) return { kind: kind.character, code };
+      if (event.key in lithuanianLetters) return { kind: kind.character, code: lithuanianLetters[event.key] };
+    }
+    return null;
+  }
+
+  // The address's settings read as the command line reads its options. The key
+  // timeline goes to the show's own reader as it stands.
+
+  // Non-negative decimal seconds with at most nine decimals, as exact ns.
+  function secondsNs(text) {
+    const match = /^(\d{1,9})(?:\.(\d{1,9}))?$/.exec(text);
+    if (!match) return null;
+    return Number(match[1]) * 1e9 + Number((match[2] || '').padEnd(9, '0'));
+  }
+
+  // "HH:MM:SS[.fff]" into ns since midnight.
+  function parseStartTime(text) {
+    const match = /^(\d\d):(\d\d):(\d\d(?:\.\d+)?)$/.exec(text);
+    const ns = match && secondsNs(match[3]);
+    if (!match || ns === null || Number(match[1]) > 23 || Number(match[2]) > 59 || ns >= 60e9) {
+      throw new Error(`start-time: '${text}' is not a time of day HH:MM:SS or HH:MM:SS.fff`);
+    }
+    return (Number(match[1]) * 60 + Number(match[2])) * 60e9 + ns;
+  }
+
+  function parseSeed(text) {
+    if (!/^\d{1,10}$/.test(text) || Number(text) > 4294967295) {
+      throw new Error(`seed: '${text}' is not a whole number from 0 to 4294967295`);
+    }
+    return Number(text);
+  }
+
+  function parseShot(text) {
+    const ns = secondsNs(text);
+    if (ns === null) throw new Error(`shot: '${text}' is not a number of seconds`);
+    return ns;
+  }
+
+  // --- Settings from the address -------------------------------------------
+
+  const settings = { seed: -1, startNs: null, keys: '', shotNs: null, error: null };
+  try {
+    const query = new URLSearchParams(location.search);
+    if (query.has('seed')) settings.seed = parseSeed(query.get('seed'));
+    if (query.has('start-time')) settings.startNs = parseStartTime(query.get('start-time'));
+    if (query.has('keys')) settings.keys = query.get('keys');
+    if (query.has('shot')) settings.shotNs = parseShot(query.get('shot'));
+  } catch (error) {
+    settings.error = error.message;
+  }
+
+  // --- The page ------------------------------------------------------------
+
+  const canvas = document.getElementById('canvas');
+  const context = canvas.getContext('2d', { alpha: false });
+  const screenBox = document.getElementById('screen');
+  const overlay = document.getElementById('overlay');
+  const overlayText = document.getElementById('overlay-text');
+  const fullscreenButton = document.getElementById('fullscreen');
+  const haltedNote = document.getElementById('halted');
+
+  // Whole numbers of device pixels per picture pixel when the room allows, 4:3
+  // always; below 640 x 480 the picture shrinks to fit rather than being cut.
+  function fitCanvas() {
+    const room = (document.fullscreenElement ? screenBox : document.getElementById('stage')).getBoundingClientRect();
+    const ratio = window.devicePixelRatio || 1;
+    const fit = Math.min(room.width / width, room.height / height) * ratio;
+    const scale = (fit >= 1 ? Math.floor(fit) : fit) / ratio;
+    canvas.style.width = `${width * scale}px`;
+    canvas.style.height = `${height * scale}px`;
+  }
+  window.addEventListener('resize', fitCanvas);
+  document.addEventListener('fullscreenchange', () => {
+    fullscreenButton.textContent = document.fullscreenElement ? 'Leave full screen' : 'Full screen';
+    fitCanvas();
+  });
+  fitCanvas();
+
+  function toggleFullscreen() {
+    if (document.fullscreenElement) document.exitFullscreen();
+    else if (screenBox.requestFullscreen) screenBox.requestFullscreen().catch(() => {});
+  }
+  fullscreenButton.addEventListener('click', toggleFullscreen);
+
+  // --- Audio ---------------------------------------------------------------
+
+  let audio = null;
+
+  // Called from a gesture: browsers let audio start only then.
+  function wakeAudio() {
+    const AudioContextType = window.AudioContext || window.webkitAudioContext;
+    if (!AudioContextType) return;
+    if (!audio) {
+      const audioContext = new AudioContextType();
+      const level = audioContext.createGain();
+      level.gain.value = toneLevel;
+      level.connect(audioContext.destination);
+      audio = { context: audioContext, level, offsetSeconds: null };
+    }
+    if (audio.context.state !== 'running') audio.context.resume().catch(() => {});
+  }
+
+  function scheduleTone(startNs, durationNs, frequencyHz, nowNs) {
+    stats.tonesGiven.push({ startNs, durationNs, frequencyHz, nowNs });
+    // A suspended context keeps no time: tones given to it would all sound at
+    // once when it wakes, so they are dropped instead.
+    if (!audio || audio.context.state !== 'running') return;
+    const audioContext = audio.context;
+    const current = audioContext.currentTime;
+    const wanted = current + audioLatencySeconds - nowNs / 1e9;
+    if (audio.offsetSeconds === null || Math.abs(audio.offsetSeconds - wanted) > audioResyncSeconds) {
+      audio.offsetSeconds = wanted;
+    }
+    let start = startNs / 1e9 + audio.offsetSeconds;
+    const end = start + durationNs / 1e9;
+    if (end <= current) return;  // already over on the audio clock
+    if (start < current) start = current;
+    const oscillator = audioContext.createOscillator();
+    oscillator.type = 'square';
+    oscillator.frequency.value = frequencyHz;
+    oscillator.connect(audio.level);
+    oscillator.onended = () => oscillator.disconnect();
+    oscillator.start(start);
+    oscillator.stop(end);
+  }
+
+  // --- Gestures and keys ---------------------------------------------------
+
+  const keyQueue = [];
+  let gestureWanted = null;   // resolves the host's wait for a gesture
+  let gestureEarly = false;   // a gesture came before the host asked for one
+  let running = false;
+
+  function gesture() {
+    wakeAudio();
+    overlay.hidden = true;
+    running = true;
+    if (gestureWanted) {
+      const resolve = gestureWanted;
+      gestureWanted = null;
+      resolve();
+    } else {
+      gestureEarly = true;
+    }
+  }
+
+  function showHalted(halted) {
+    document.title = halted ? 'dangavilkiai [paused]' : 'dangavilkiai';
+    haltedNote.hidden = !halted;
+  }
+
+  function reportProblem(message) {
+    settings.error = message;
+    running = false;
+    overlayText.textContent = `This address asks for something the page cannot do: ${message}`;
+    overlay.hidden = false;
+  }
+
+  function awaitGesture(ended) {
+    running = false;
+    if (settings.error) {
+      reportProblem(settings.error);
+      return new Promise(() => {});
+    }
+    if (ended) {
+      overlayText.textContent = 'The show has ended. Press a key or click to play it again.';
+      overlay.hidden = false;
+    }
+    if (gestureEarly && !ended) {
+      gestureEarly = false;
+      return Promise.resolve();
+    }
+    gestureEarly = false;
+    return new Promise((resolve) => { gestureWanted = resolve; });
+  }
+
+  const modifierKeys = new Set(['Shift', 'Control', 'Alt', 'AltGraph', 'Meta', 'CapsLock', 'ScrollLock', 'OS']);
+
+  window.addEventListener('keydown', (event) => {
+    if (event.altKey && event.key === 'Enter') {
+      if (!event.repeat) toggleFullscreen();
+      event.preventDefault();
+      return;
+    }
+    if (modifierKeys.has(event.key) || (event.key === 'NumLock' && !event.ctrlKey)) return;
+    const key = keyFromEvent(event);
+    if (key && !event.metaKey) event.preventDefault();
+    if (!running) {
+      if (!settings.error) gesture();  // the starting key is not the show's
+      return;
+    }
+    if (key) keyQueue.push(key);
+  });
+  window.addEventListener('pointerdown', () => {
+    if (!running && !settings.error) gesture();
+    else wakeAudio();
+  });
+
+  function takeKey() {
+    const key = keyQueue.shift();
+    return key ? key.kind * 256 + key.code : -1;
+  }
+
+  // --- Frames --------------------------------------------------------------
+
+  const stats = { firstFrameMs: null, framesPresented: 0, lastIndex: -1, lastTimeNs: 0, palette: [], tonesGiven: [], busyMs: 0 };
+  let image = null;
+  let imagePointer = 0;
+  let shot = null;
+  const captures = [];   // resolves of captureNext(), answered by the next frame
+
+  function copyFrame(heap, attributesPointer, palettePointer, index, timeNs) {
+    return {
+      index,
+      timeNs,
+      attributes: Array.from(heap.subarray(attributesPointer, attributesPointer + width * height)),
+      palette: Array.from(new Uint32Array(heap.buffer, palettePointer, 16)),
+    };
+  }
+
+  function drawFrame(heap, rgbaPointer, attributesPointer, palettePointer, index, timeNs) {
+    if (!image || imagePointer !== rgbaPointer) {
+      image = new ImageData(new Uint8ClampedArray(heap.buffer, rgbaPointer, width * height * 4), width, height);
+      imagePointer = rgbaPointer;
+    }
+    context.putImageData(image, 0, 0);
+    if (stats.firstFrameMs === null) stats.firstFrameMs = performance.now();
+    stats.framesPresented += 1;
+    stats.lastIndex = index;
+    stats.lastTimeNs = timeNs;
+    stats.palette = Array.from(new Uint32Array(heap.buffer, palettePointer, 16));
+    if (settings.shotNs !== null && !shot && timeNs >= settings.shotNs) {
+      shot = copyFrame(heap, attributesPointer, palettePointer, index, timeNs);
+    }
+    if (captures.length > 0) {
+      const frame = copyFrame(heap, attributesPointer, palettePointer, index, timeNs);
+      captures.splice(0).forEach((resolve) => resolve(frame));
+    }
+  }
+
+  // The show's own work is the time between coming back from one animation
+  // frame and asking for the next.
+  let resumedAtMs = null;
+  function awaitAnimationFrame() {
+    if (resumedAtMs !== null) stats.busyMs += performance.now() - resumedAtMs;
+    return new Promise((resolve) => requestAnimationFrame((stamp) => {
+      resumedAtMs = performance.now();
+      resolve(stamp);
+    }));
+  }
+
+  window.dvPage = {
+    // For the host.
+    awaitGesture,
+    drawFrame,
+    awaitAnimationFrame,
+    takeKey,
+    scheduleTone,
+    seedAsked: () => settings.seed,
+    keysAsked: () => settings.keys,
+    reportProblem,
+    showHalted,
+    startTimeOfDayNs() {
+      if (settings.startNs !== null) return settings.startNs;
+      const now = new Date();
+      return (((now.getHours() * 60 + now.getMinutes()) * 60 + now.getSeconds()) * 1000 + now.getMilliseconds()) * 1e6;
+    },
+    // For the tests.
+    keyFromEvent,
+    stats,
+    shot: () => shot,
+    captureNext: () => new Promise((resolve) => captures.push(resolve)),
+  };
+})();

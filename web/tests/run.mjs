@@ -1,0 +1,12 @@
+// Runs every browser test of the page: node web/tests/run.mjs [NAME-PART]
+// (the page must be built: cmake --preset web && cmake --build --preset web).
+import { runTests } from './harness.mjs';
+import { tests as pageTests } from './page_tests.mjs';
+import { tests as keyTests } from './keys_tests.mjs';
+import { tests as audioTests } from './audio_tests.mjs';
+import { tests as frameTests } from './frame_tests.mjs';
+
+const only = process.argv[2];
+const all = [...pageTests, ...keyTests, ...audioTests, ...frameTests];
+const failed = await runTests(only ? all.filter(([name]) => name.includes(only)) : all);
+process.exitCode = failed > 0 ? 1 : 0;
