@@ -12,7 +12,7 @@ namespace {
 
 class NullHost : public Host {
 public:
-    void presentFrame(const Frame&, Machine&) override {}
+    void presentFrame(const Frame&, MachinePort&) override {}
 };
 
 class NullTrace : public TraceSink {

@@ -7,10 +7,10 @@
 #include <filesystem>
 #include <string>
 
-#include "cli/options.h"
+#include "capture/capture.h"
 #include "hosts/headless/headless_host.h"
-#include "hosts/headless/key_timeline.h"
-#include "main/show.h"
+#include "sequence/sequence.h"
+#include "session/key_timeline.h"
 
 namespace {
 
@@ -19,15 +19,19 @@ void recordReferenceRun(benchmark::State& state, const std::string& ending) {
         (std::filesystem::temp_directory_path() / ("dv_recording_bench" + ending)).string();
     double show_s = 0;
     for (auto _ : state) {
-        dv::HeadlessHost host(dv::parseKeyTimeline(dv::referenceKeyTimeline), dv::idleLimitNsFor(1.0));
-        if (!ending.empty()) host.addRecorder(dv::openRecorder(path));
-        dv::Machine machine(host, dv::machineConfigFor(dv::Options{}, dv::default_headless_start_ns, nullptr));
+        dv::Outputs outputs;
+        if (!ending.empty()) outputs.addRecorder(dv::openRecorder(path));
+        dv::HeadlessHost host(dv::KeySchedule(dv::parseKeyTimeline(dv::reference_key_timeline)),
+                              dv::idleLimitNsFor(1.0), outputs);
+        dv::MachineConfig config;
+        config.start_time_of_day_ns = dv::default_headless_start_ns;
+        dv::Machine machine(host, config);
         try {
             dv::playShow(machine);
             machine.presentFinalFrame();
         } catch (const dv::HostQuit&) {
         }
-        host.finishRecordings();
+        outputs.finish(machine.nowNs());
         show_s += static_cast<double>(machine.nowNs()) / 1e9;
     }
     state.counters["x_real_time"] = benchmark::Counter(show_s, benchmark::Counter::kIsRate);

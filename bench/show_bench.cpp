@@ -3,20 +3,21 @@
 // seconds of show per wall second.
 #include <benchmark/benchmark.h>
 
-#include "cli/options.h"
+#include "capture/capture.h"
 #include "hosts/headless/headless_host.h"
-#include "hosts/headless/key_timeline.h"
-#include "main/show.h"
 #include "platform/machine.h"
+#include "sequence/sequence.h"
+#include "session/key_timeline.h"
 
 namespace dv {
 namespace {
 
 void BM_ReferenceRun(benchmark::State& state) {
-    const std::vector<TimedKey> keys = parseKeyTimeline(referenceKeyTimeline);
+    const std::vector<TimedKey> keys = parseKeyTimeline(reference_key_timeline);
     double virtual_seconds = 0;
     for (auto _ : state) {
-        HeadlessHost host(keys, idleLimitNsFor(1.0));
+        Outputs none;
+        HeadlessHost host(KeySchedule(keys), idleLimitNsFor(1.0), none);
         MachineConfig config;
         config.start_time_of_day_ns = default_headless_start_ns;
         config.seed = 42;

@@ -14,7 +14,7 @@
 #include <thread>
 
 #include "cli/options.h"
-#include "hosts/headless/key_timeline.h"
+#include "session/key_timeline.h"
 #include "support/png_reader.h"
 
 namespace dv {

@@ -9,14 +9,14 @@
 #include "finale/finale.h"
 #include "platform/numbers.h"
 #include "saucer/saucer_scene.h"
-#include "support/show_stage.h"
+#include "support/scene_rig.h"
 
 namespace {
 
 using dv::test::character;
 using dv::test::extended;
-using dv::test::FrameKeepingHost;
-using dv::test::Stage;
+using dv::test::ScriptedHost;
+using dv::test::SceneRig;
 using dv::test::TracedCall;
 
 constexpr const char* creditText = "Sia programa parase Vardenaitiskis";
@@ -39,7 +39,7 @@ int countOf(const std::vector<TracedCall>& calls, const std::string& name) {
 }
 
 TEST(Finale, RainsDashesOf51By2InBlackAndGreysThatNeverReachPastColumn630) {
-    Stage stage({{0.5, character('a')}}, {0.45});
+    SceneRig stage(dv::test::lateStep(dv::test::keysAt({{0.5, character('a')}}), {0.45}));
     stage.machine.seedRandom(3);
     dv::runFinale(stage.run);
 
@@ -62,7 +62,7 @@ TEST(Finale, RainsDashesOf51By2InBlackAndGreysThatNeverReachPastColumn630) {
     EXPECT_NEAR(dashes_by_attribute[8], dashes / 4.0, dashes * 0.1);
 
     // On the screen during the rain the nine rightmost columns stay black.
-    const FrameKeepingHost::KeptFrame& frame = stage.host.kept.at(0);
+    const ScriptedHost::KeptFrame& frame = stage.host.kept.at(0);
     ASSERT_GE(frame.time_ns, 0);
     int right_of_630 = 0;
     int near_630 = 0;
@@ -89,7 +89,7 @@ TEST(Finale, TheKeyThatEndsTheRainLeavesTheBufferAndStaysInLastKey) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.last_key);
-        Stage stage({{0.2, c.key}});
+        SceneRig stage(dv::test::lateStep(dv::test::keysAt({{0.2, c.key}})));
         stage.machine.seedRandom(3);
         dv::runFinale(stage.run);
 
@@ -116,12 +116,12 @@ TEST(Finale, ShowsTheDotThenTheDarkGreyTitleAndEndsOnAClearedScreen) {
         const double key_s = 0.3;
         // The credit waits 3 s for another key before the dot.
         const double dot_s = key_s + (key == '?' ? 3 : 0);
-        Stage stage({{key_s, character(key)}}, {dot_s + 1, dot_s + 3.5});
+        SceneRig stage(dv::test::lateStep(dv::test::keysAt({{key_s, character(key)}}), {dot_s + 1, dot_s + 3.5}));
         stage.machine.seedRandom(3);
         dv::runFinale(stage.run);
 
-        const FrameKeepingHost::KeptFrame& dot = stage.host.kept.at(0);
-        const FrameKeepingHost::KeptFrame& title = stage.host.kept.at(1);
+        const ScriptedHost::KeptFrame& dot = stage.host.kept.at(0);
+        const ScriptedHost::KeptFrame& title = stage.host.kept.at(1);
         ASSERT_GE(title.time_ns, 0);
         int dot_lit = 0;
         int title_lit = 0;
@@ -174,7 +174,7 @@ TEST(Finale, AKeyPressedDuringTheDepartureOrTheBurstEndsTheRainAfterItsFirstDash
     // during the burst when it runs alone.
     for (const bool departure : {true, false}) {
         SCOPED_TRACE(departure);
-        Stage stage({{0.1, character('k')}});
+        SceneRig stage(dv::test::lateStep(dv::test::keysAt({{0.1, character('k')}})));
         stage.machine.seedRandom(9);
         if (departure) {
             // Where the saucer scene left the small saucer.
@@ -183,7 +183,7 @@ TEST(Finale, AKeyPressedDuringTheDepartureOrTheBurstEndsTheRainAfterItsFirstDash
             stage.run.saucerScale = 0;
             dv::runDeparture(stage.run);
         }
-        dv::drawLightBurst(stage.run);
+        dv::drawLightBurst(stage.machine);
         dv::runFinale(stage.run);
 
         const std::vector<TracedCall> calls = stage.calls();

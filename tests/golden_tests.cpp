@@ -25,8 +25,8 @@
 #include "platform/random.h"
 #include "platform/speaker.h"
 #include "cli/options.h"
-#include "hosts/headless/key_timeline.h"
-#include "main/show.h"
+#include "session/key_timeline.h"
+#include "sequence/sequence.h"
 
 namespace {
 
@@ -64,10 +64,8 @@ class HashingHost : public dv::Host {
 public:
     explicit HashingHost(std::vector<dv::TimedKey> keys) : keys_(std::move(keys)) {}
 
-    void presentFrame(const Frame& frame, Machine& machine) override {
-        while (next_key_ < keys_.size() && keys_[next_key_].time_ns <= frame.time_ns) {
-            machine.pressKey(keys_[next_key_++].key);
-        }
+    void presentFrame(const Frame& frame, dv::MachinePort& machine) override {
+        keys_.deliverDue(frame.time_ns, machine);
         frames_.add(frame.index);
         frames_.add(frame.time_ns);
         frames_.add(frame.attributes, 640 * 480);
@@ -79,15 +77,14 @@ public:
         ++frame_count_;
         if (frame.time_ns > limit_ns) throw dv::HostQuit{};
     }
-    bool keysMayCome() const override { return next_key_ < keys_.size(); }
+    bool keysMayCome() const override { return keys_.keysMayCome(); }
 
     std::int64_t frame_count_ = 0;
     Fnv frames_;
     Fnv samples_;
 
 private:
-    std::vector<dv::TimedKey> keys_;
-    std::size_t next_key_ = 0;
+    dv::KeySchedule keys_;
     std::vector<std::int16_t> samples_buffer_;
 };
 

@@ -6,10 +6,11 @@
 #include <fstream>
 #include <iterator>
 
-
+#include "capture/capture.h"
 #include "hosts/headless/headless_host.h"
-#include "hosts/headless/key_timeline.h"
+#include "platform/machine.h"
 #include "platform/speaker.h"
+#include "session/key_timeline.h"
 #include "support/png_reader.h"
 
 namespace dv {
@@ -30,6 +31,10 @@ std::string bytesOf(const fs::path& file) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+std::uint32_t le16(const std::string& bytes, std::size_t at) {
+    return static_cast<std::uint8_t>(bytes[at]) | static_cast<std::uint8_t>(bytes[at + 1]) << 8;
+}
+
 std::uint32_t le32(const std::string& bytes, std::size_t at) {
     return static_cast<std::uint8_t>(bytes[at]) | static_cast<std::uint8_t>(bytes[at + 1]) << 8 |
            static_cast<std::uint8_t>(bytes[at + 2]) << 16 |
@@ -37,7 +42,8 @@ std::uint32_t le32(const std::string& bytes, std::size_t at) {
 }
 
 TEST(HeadlessHost, StopsAMinuteAfterTheLastKeyWasTaken) {
-    HeadlessHost host(parseKeyTimeline("30:a"), idle_limit_ns);
+    Outputs none;
+    HeadlessHost host(KeySchedule(parseKeyTimeline("30:a")), idle_limit_ns, none);
     Machine m(host, MachineConfig{});
     std::int64_t taken_ns = -1;
     try {
@@ -52,7 +58,8 @@ TEST(HeadlessHost, StopsAMinuteAfterTheLastKeyWasTaken) {
 }
 
 TEST(HeadlessHost, AKeyWaitingInTheBufferKeepsTheRunGoing) {
-    HeadlessHost host({}, idle_limit_ns);
+    Outputs none;
+    HeadlessHost host(KeySchedule(), idle_limit_ns, none);
     Machine m(host, MachineConfig{});
     m.pressKey({KeyKind::Character, 'a'});
     EXPECT_NO_THROW(m.pauseSeconds(100));
@@ -61,18 +68,22 @@ TEST(HeadlessHost, AKeyWaitingInTheBufferKeepsTheRunGoing) {
 TEST(HeadlessHost, RecordsEveryFramesSamplesToAValidWav) {
     const fs::path dir = scratch("wav");
     {
-        HeadlessHost host({}, std::nullopt);
-        host.addRecorder(openRecorder((dir / "sound.wav").string()));
+        Outputs outputs = openOutputs({.records = {(dir / "sound.wav").string()}});
+        HeadlessHost host(KeySchedule(), std::nullopt, outputs);
         Machine m(host, MachineConfig{});
         m.playTone(440, 9);
         m.pauseSeconds(1);
-        host.finishRecordings();
+        EXPECT_EQ(outputs.finish(m.nowNs()), 0);
 
         const std::string wav = bytesOf(dir / "sound.wav");
         ASSERT_EQ(wav.size(), 44u + 60 * 800 * 2);
         EXPECT_EQ(wav.substr(0, 4), "RIFF");
         EXPECT_EQ(le32(wav, 4), wav.size() - 8);
-        EXPECT_EQ(le32(wav, 24), 48000u);
+        EXPECT_EQ(le16(wav, 22), 1u);          // mono
+        EXPECT_EQ(le32(wav, 24), 48000u);      // samples a second
+        EXPECT_EQ(le32(wav, 28), 48000u * 2);  // bytes a second
+        EXPECT_EQ(le16(wav, 32), 2u);          // bytes a sample frame
+        EXPECT_EQ(le16(wav, 34), 16u);         // bits a sample
         EXPECT_EQ(le32(wav, 40), 60u * 800 * 2);
         std::vector<std::int16_t> expected(48000);
         Synthesiser(m.speaker()).render(0, expected);
@@ -82,18 +93,17 @@ TEST(HeadlessHost, RecordsEveryFramesSamplesToAValidWav) {
 
 TEST(HeadlessHost, SavesEachScreenshotFromTheFirstFrameAtOrAfterItsTime) {
     const fs::path dir = scratch("screenshots");
-    HeadlessHost host({}, std::nullopt);
-    host.addScreenshot({1'010'000'000, (dir / "late.png").string()});
-    host.addScreenshot({1'000'000'000, (dir / "early.png").string()});
-    host.addRecorder(openRecorder((dir / "frames/").string()));
+    Outputs outputs = openOutputs({.screenshots = {{1'010'000'000, (dir / "late.png").string()},
+                                                   {1'000'000'000, (dir / "early.png").string()}},
+                                   .records = {(dir / "frames/").string()}});
+    HeadlessHost host(KeySchedule(), std::nullopt, outputs);
     Machine m(host, MachineConfig{});
     m.fillBox(0, 0, 9, 9, 1);
     m.pauseSeconds(0.5f);  // rounds to 0: whole seconds only
     m.pauseSeconds(0.6f);  // rounds to 1
     m.fillBox(0, 0, 9, 9, 2);
     m.pauseSeconds(1);
-    host.finishRecordings();
-    EXPECT_TRUE(host.screenshotsNotTaken().empty());
+    EXPECT_EQ(outputs.finish(m.nowNs()), 0);
     const auto early = test::readIndexedPng((dir / "early.png").string());
     const auto late = test::readIndexedPng((dir / "late.png").string());
     ASSERT_TRUE(early && late);

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "main/show.h"
-#include "support/night_rig.h"
+#include "run/key_poll.h"
+#include "support/scene_rig.h"
 
 namespace dv {
 namespace {
@@ -80,9 +80,8 @@ TEST(Credit, AKeyEndsTheWaitAtOnceAndIsDropped) {
     const Case cases[] = {{"pressed during the credit", false, 1.0},
                           {"already waiting", true, 0}};
     for (const Case& c : cases) {
-        SceneRig rig(c.keyWaiting ? std::vector<std::pair<double, KeyEvent>>{}
-                                  : std::vector<std::pair<double, KeyEvent>>{
-                                        {c.pressAt, test::character('?')}});
+        SceneRig rig({.keys = c.keyWaiting ? std::vector<dv::TimedKey>{}
+                                           : dv::test::keysAt({{c.pressAt, test::character('?')}})});
         if (c.keyWaiting) rig.machine.pressKey(test::character('?'));
         showCredit(rig.run);
         const double shown = creditSeconds(rig.calls());
@@ -98,7 +97,7 @@ TEST(Credit, AKeyEndsTheWaitAtOnceAndIsDropped) {
 
 TEST(Credit, EndsWhenTheClockFallsBackAtMidnight) {
     const std::int64_t startNs = (23LL * 3600 + 59 * 60 + 58) * 1'000'000'000LL;
-    SceneRig rig({}, startNs);
+    SceneRig rig({.start_time_of_day_ns = startNs});
     showCredit(rig.run);
     EXPECT_LT(creditSeconds(rig.calls()), 2.1);
 }

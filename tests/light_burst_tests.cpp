@@ -6,20 +6,20 @@
 #include <vector>
 
 #include "draw/scenery.h"
-#include "main/show.h"
+#include "run/key_poll.h"
 #include "platform/dos_clock.h"
 #include "platform/numbers.h"
-#include "support/show_stage.h"
+#include "support/scene_rig.h"
 
 namespace {
 
-using dv::test::Stage;
+using dv::test::SceneRig;
 using dv::test::TracedCall;
 
 // The seed among the first few hundred whose first draw is the smallest or the
 // largest: the burst's angle step comes from that draw.
 float seedWithExtremeFirstDraw(bool largest) {
-    Stage stage;
+    SceneRig stage(dv::test::lateStep());
     float best_seed = 0;
     float best_u = largest ? -1.0f : 2.0f;
     for (int seed = 0; seed < 500; ++seed) {
@@ -65,9 +65,9 @@ TEST(LightBurst, DrawsTwelveRaysAtTheWidestAngleStepAndEighteenAtTheNarrowest) {
     };
     for (const Case& c : {Case{true, 0.56f, 12}, Case{false, 0.36f, 18}}) {
         SCOPED_TRACE(c.rays);
-        Stage stage;
+        SceneRig stage(dv::test::lateStep());
         stage.machine.seedRandom(seedWithExtremeFirstDraw(c.largest_draw));
-        dv::drawLightBurst(stage.run);
+        dv::drawLightBurst(stage.machine);
         const std::vector<TracedCall> calls = stage.calls();
 
         const std::size_t first_draw = indexOf(calls, "randomUnit");
@@ -106,11 +106,11 @@ TEST(LightBurst, RaysAreDrawnInTheForegroundAttributeWhiteOrBlackAfterACredit) {
     };
     for (const Case& c : {Case{false, 15}, Case{true, 0}}) {
         SCOPED_TRACE(c.credit_first);
-        Stage stage;
+        SceneRig stage(dv::test::lateStep());
         stage.machine.seedRandom(7);
         if (c.credit_first) dv::showCredit(stage.run);
         stage.machine.fillBox(0, 0, 639, 479, 1);
-        dv::drawLightBurst(stage.run);
+        dv::drawLightBurst(stage.machine);
 
         // Away from the sparks, everything the burst changed is ray.
         const dv::Display& display = stage.machine.display();
@@ -132,9 +132,9 @@ TEST(LightBurst, RaysAreDrawnInTheForegroundAttributeWhiteOrBlackAfterACredit) {
 TEST(LightBurst, SparksUseAttributes0To14AndLeaveTheSliverLeftOfStraightDownDark) {
     std::vector<Spark> sparks;
     for (const float seed : {1.0f, 2.0f, 3.0f, 4.0f}) {
-        Stage stage;
+        SceneRig stage(dv::test::lateStep());
         stage.machine.seedRandom(seed);
-        dv::drawLightBurst(stage.run);
+        dv::drawLightBurst(stage.machine);
         const std::vector<Spark> more = sparksOf(stage.calls());
         ASSERT_FALSE(more.empty());
         sparks.insert(sparks.end(), more.begin(), more.end());
@@ -168,9 +168,9 @@ TEST(LightBurst, SparksLastHalfASecondOrStopAtOnceWhenTheClockPassesMidnight) {
         double length_s = 0;
     };
     auto sparks = [](std::int64_t start_time_of_day_ns) {
-        Stage stage({}, {}, start_time_of_day_ns);
+        SceneRig stage(dv::test::lateStep({}, {}, start_time_of_day_ns));
         stage.machine.seedRandom(5);
-        dv::drawLightBurst(stage.run);
+        dv::drawLightBurst(stage.machine);
         const std::vector<TracedCall> calls = stage.calls();
         const std::size_t tone = indexOf(calls, "playTone");
         EXPECT_LT(tone, calls.size());
@@ -201,7 +201,7 @@ TEST(Bolt, PushesEachVertexOffTheLineByItsOwnDrawsWithinHalfTheRootOfTheLength) 
     for (const Case& c : {Case{100, 100, 400, 100}, Case{300, 250, 300, 420},
                           Case{600, 400, 600, 60}}) {
         SCOPED_TRACE(c.x1 + c.y1 + c.x2 + c.y2);
-        Stage stage;
+        SceneRig stage(dv::test::lateStep());
         stage.machine.seedRandom(11);
         stage.trace.lines.clear();
         dv::drawBolt(stage.machine, c.x1, c.y1, c.x2, c.y2);

@@ -7,10 +7,10 @@
 #include <functional>
 #include <set>
 
-#include "main/show.h"
+#include "sequence/sequence.h"
 #include "platform/dos_clock.h"
 #include "platform/machine.h"
-#include "support/night_rig.h"
+#include "support/scene_rig.h"
 #include "support/test_host.h"
 
 namespace dv {
@@ -165,7 +165,7 @@ TEST(PauseSeconds, EndsOnANewKeyButNotOnAWaitingOne) {
         EXPECT_EQ(m.readKey(), "w");
     }
     {
-        ScriptedHost host({{0.5, character('n')}});
+        ScriptedHost host(dv::test::keysAt({{0.5, character('n')}}));
         Machine m(host, at(nine_pm_ns));
         m.pauseSeconds(2);
         EXPECT_NEAR(static_cast<double>(m.nowNs()), 0.5e9, 1e6);
@@ -188,7 +188,7 @@ TEST(Break, StopsBeforeTheNextOperationOrDuringAWait) {
         EXPECT_NO_THROW(m.clearScreen());  // one break, one stop
     }
     {
-        ScriptedHost host({{0.25, break_key}});
+        ScriptedHost host(dv::test::keysAt({{0.25, break_key}}));
         Machine m(host, at(nine_pm_ns));
         EXPECT_THROW(m.pauseSeconds(3), PlatformFault);
         EXPECT_NEAR(static_cast<double>(m.nowNs()), 0.25e9, 1e6);
@@ -197,7 +197,7 @@ TEST(Break, StopsBeforeTheNextOperationOrDuringAWait) {
 
 TEST(Halt, HoldsUntilAnotherKeyWhichIsDiscarded) {
     // Insert does not end the halt and reaches the buffer; the 'a' ends it and is lost.
-    ScriptedHost host({{0.5, extended(82)}, {1.0, character('a')}});
+    ScriptedHost host(dv::test::keysAt({{0.5, extended(82)}, {1.0, character('a')}}));
     Machine m(host, at(nine_pm_ns));
     const float before = m.clockSeconds();
     m.pressKey(halt_key);
@@ -216,7 +216,7 @@ TEST(Halt, EndsAtOnceWhenNoKeyCanCome) {
 }
 
 TEST(StopScreen, EmptiesTheBufferAndWaitsForANewKey) {
-    ScriptedHost host({{2.0, character('k')}});
+    ScriptedHost host(dv::test::keysAt({{2.0, character('k')}}));
     Machine m(host, at(nine_pm_ns));
     m.pressKey(character('x'));
     m.showStopScreen(PlatformFault(fault::illegalFunctionCall));
@@ -253,7 +253,7 @@ TEST(StopScreen, PlacesTheMessageAndThePrompt) {
 }
 
 TEST(PlayShow, BreakShowsTheStopScreenAndEndsWithStatusZero) {
-    ScriptedHost host({{1.0, character('k')}});
+    ScriptedHost host(dv::test::keysAt({{1.0, character('k')}}));
     test::CollectingTrace trace;
     MachineConfig config = at(nine_pm_ns);
     config.trace = &trace;
@@ -267,7 +267,7 @@ TEST(PlayShow, BreakShowsTheStopScreenAndEndsWithStatusZero) {
 
 TEST(StartUp, SetsTheNightPaletteAndSeedsFromTheClock) {
     // Start-up is over long before the first second; the run is cut off there.
-    test::GuardedHost host({}, 1.0);
+    test::ScriptedHost host({}, 1.0);
     test::CollectingTrace trace;
     MachineConfig config = at(nine_pm_ns);
     config.trace = &trace;

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "night/night_scene.h"
-#include "support/night_rig.h"
+#include "support/scene_rig.h"
 
 namespace dv {
 namespace {
@@ -231,7 +231,7 @@ std::vector<std::size_t> visitsOf(const dv::Run& run, const std::vector<TracedCa
 }
 
 TEST(NightSceneBlink, EyesFlattenAndOpenOverElevenVisitsGoingOverThePreviousOutlines) {
-    SceneRig rig({{9.0, test::character('a')}});
+    SceneRig rig({.keys = dv::test::keysAt({{9.0, test::character('a')}})});
     buildNightScene(rig.run);
     runNightScene(rig.run);
     const dv::Run& run = rig.run;
@@ -271,7 +271,7 @@ TEST(NightSceneBlink, EyesFlattenAndOpenOverElevenVisitsGoingOverThePreviousOutl
 }
 
 TEST(NightSceneBlink, AFaceDueAtItsFirstVisitGoesOverOutlinesAtTheOrigin) {
-    SceneRig rig({{5.0, test::character('a')}});
+    SceneRig rig({.keys = dv::test::keysAt({{5.0, test::character('a')}})});
     buildNightScene(rig.run);
     // Its pause ran out while the scene was still being drawn.
     rig.run.blinkClock[1] = -10;
@@ -291,7 +291,7 @@ TEST(NightSceneBlink, AFaceDueAtItsFirstVisitGoesOverOutlinesAtTheOrigin) {
 }
 
 TEST(NightSceneScroller, FirstTextIsTheWarningTurnedRightThenItSwingsAndCreepsLeft) {
-    SceneRig rig({{12.0, test::character('a')}});
+    SceneRig rig({.keys = dv::test::keysAt({{12.0, test::character('a')}})});
     buildNightScene(rig.run);
     runNightScene(rig.run);
     const std::vector<TracedCall> calls = rig.calls();
@@ -315,7 +315,7 @@ TEST(NightSceneScroller, FirstTextIsTheWarningTurnedRightThenItSwingsAndCreepsLe
 }
 
 TEST(NightSceneKeys, AKeyPressedDuringGenerationEndsTheAnimationAfterItsFirstBatch) {
-    SceneRig rig({{0.2, test::character(' ')}});
+    SceneRig rig({.keys = dv::test::keysAt({{0.2, test::character(' ')}})});
     buildNightScene(rig.run);
     runNightScene(rig.run);
     const std::vector<TracedCall> calls = rig.calls();
@@ -343,7 +343,7 @@ TEST(NightSceneKeys, OnlyTheQuestionMarkShowsTheCredit) {
         {"F5", test::extended(63), false},
     };
     for (const Case& c : cases) {
-        SceneRig rig({{4.0, c.key}});
+        SceneRig rig({.keys = dv::test::keysAt({{4.0, c.key}})});
         buildNightScene(rig.run);
         runNightScene(rig.run);
         const std::vector<std::string> texts = printedTexts(rig.calls());
@@ -354,7 +354,7 @@ TEST(NightSceneKeys, OnlyTheQuestionMarkShowsTheCredit) {
 }
 
 TEST(NightSceneKeys, TheCreditOverTheFacesLeavesABlackStripOf34Cells) {
-    SceneRig rig({{4.0, test::character('?')}});
+    SceneRig rig({.keys = dv::test::keysAt({{4.0, test::character('?')}})});
     buildNightScene(rig.run);
     const Display& display = rig.machine.display();
     auto litInStrip = [&] {
@@ -372,7 +372,7 @@ TEST(NightSceneKeys, TheCreditOverTheFacesLeavesABlackStripOf34Cells) {
 
 TEST(NightSceneMidnight, BatchesEndAndFacesGoOnBlinkingWhenTheClockFallsBack) {
     const std::int64_t startNs = (23LL * 3600 + 59 * 60 + 55) * 1'000'000'000LL;
-    SceneRig rig({{16.0, test::character('a')}}, startNs, 1234, 30);
+    SceneRig rig({.keys = dv::test::keysAt({{16.0, test::character('a')}}), .start_time_of_day_ns = startNs, .limit_seconds = 30});
     buildNightScene(rig.run);
     ASSERT_NO_THROW(runNightScene(rig.run)) << "the scene did not end by its key";
     const std::vector<TracedCall> calls = rig.calls();

@@ -27,14 +27,12 @@ extern "C" {
 #include <string>
 #include <vector>
 
-#include "hosts/headless/gif_recorder.h"
-#include "hosts/headless/mkv_recorder.h"
-#include "hosts/headless/mp4_recorder.h"
-#include "hosts/headless/progress_line.h"
-#include "hosts/headless/video_names.h"
-#include "hosts/headless/video_toggle.h"
-#include "hosts/headless/recorder.h"
-#include "hosts/headless/video_palette.h"
+#include "capture/capture.h"
+#include "capture/formats/gif_recorder.h"
+#include "capture/formats/mkv_recorder.h"
+#include "capture/formats/mp4_recorder.h"
+#include "capture/formats/video_palette.h"
+#include "capture/progress_line.h"
 #include "platform/display.h"
 #include "support/png_reader.h"
 #include "support/recording_readers.h"

@@ -10,7 +10,7 @@
 
 #include "platform/numbers.h"
 #include "saucer/saucer_scene.h"
-#include "support/night_rig.h"
+#include "support/scene_rig.h"
 
 namespace {
 
@@ -264,7 +264,7 @@ TEST(SaucerSetUp, CapturesTheBlankBlockAndTheSpriteBeforeTheBackdrop) {
 // ---- The loop
 
 TEST(SaucerLoop, FirstPassBlanksTheCornerAndPlacesTheSpriteAt300By250) {
-    SceneRig t({{0.0, character('x')}});
+    SceneRig t({.keys = dv::test::keysAt({{0.0, character('x')}})});
     dv::setUpSaucerScene(t.run);
     bool tileSeen = false;
     for (int y = 1; y <= 10; ++y) {
@@ -424,7 +424,7 @@ TEST(SaucerLoop, AnyKeyEndsTheLoopAndQuestionMarkShowsTheCreditFirst) {
     };
     for (const Case c : {Case{'x', false}, Case{'?', true}}) {
         SCOPED_TRACE(c.key);
-        SceneRig t({{0.0, character(c.key)}});
+        SceneRig t({.keys = dv::test::keysAt({{0.0, character(c.key)}})});
         dv::setUpSaucerScene(t.run);
         const std::size_t start = t.trace.lines.size();
         dv::runSaucerScene(t.run);
@@ -440,7 +440,7 @@ TEST(SaucerLoop, AnyKeyEndsTheLoopAndQuestionMarkShowsTheCreditFirst) {
 // ---- The departure
 
 TEST(Departure, GrowsIn22StepsToScale1155WithLowTonesAndNoKeyRead) {
-    SceneRig t({{0.0, character('x')}});
+    SceneRig t({.keys = dv::test::keysAt({{0.0, character('x')}})});
     dv::Run& run = t.run;
     run.saucerX = 300;
     run.saucerY = 250;

@@ -13,7 +13,7 @@
 #include "draw/scenery.h"
 #include "platform/numbers.h"
 #include "platform/random.h"
-#include "support/night_rig.h"
+#include "support/scene_rig.h"
 
 namespace {
 
@@ -220,7 +220,7 @@ TEST(BeamParticles, AnOffsetOfExactly1_3Or5TakesTheStripeToItsLeft) {
             return double(px) - x - 7 == c.offset;
         });
         ASSERT_TRUE(seed);
-        SceneRig t({}, 0, *seed);
+        SceneRig t({.seed = *seed});
         dv::drawBeamParticles(t.machine, x, 300);
         const auto points = named(t.calls(), "plotPoint");
         ASSERT_EQ(double(num(points.at(0), 0)) - x - 7, c.offset);
@@ -236,7 +236,7 @@ TEST(BeamParticles, AnOffsetPastTheColumnKeepsThePreviousAttribute) {
         SCOPED_TRACE(point);
         const auto seed = seedWhoseDraw(2 * point - 1, [&](float u) { return u == largest; });
         ASSERT_TRUE(seed);
-        SceneRig t({}, 0, *seed);
+        SceneRig t({.seed = *seed});
         dv::drawBeamParticles(t.machine, x, 300);
         const auto points = named(t.calls(), "plotPoint");
         const TracedCall& p = points.at(point - 1);

@@ -25,7 +25,7 @@
 #include "hosts/sdl/audio_output.h"
 #include "hosts/sdl/frame_painter.h"
 #include "hosts/sdl/pacing.h"
-#include "hosts/sdl/screenshot.h"
+#include "capture/capture.h"
 #include "platform/display.h"
 #include "support/child_process.h"
 #include "support/xvfb_window.h"

@@ -4,10 +4,10 @@
 #include <filesystem>
 #include <system_error>
 
+#include "capture/capture.h"
 #include "cli/options.h"
 #include "cli/replay_command.h"
-#include "hosts/headless/headless_host.h"
-#include "hosts/headless/video_names.h"
+#include "cli/runs.h"
 #include "hosts/sdl/window_host.h"
 
 namespace dv {

@@ -5,8 +5,8 @@
 #include <functional>
 #include <string_view>
 
-#include "hosts/headless/key_timeline.h"
 #include "platform/costs.h"
+#include "session/key_timeline.h"
 
 namespace dv {
 
@@ -215,7 +215,7 @@ The machine (any run):
                           up, down, left, right, home, end, pgup, pgdn, ins, del,
                           ctrl+a ... ctrl+z, ctrl+break, ctrl+numlock, pause.
                           Headless without --keys: the built-in reference timeline
-                          )") + referenceKeyTimeline + R"(
+                          )") + reference_key_timeline + R"(
   --start-time HH:MM:SS[.fff]
                           the time of day at which the clock starts (headless and
                           replay: 21:00:00; in a window: the real time of day)

@@ -7,19 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/key_event.h"
+#include "capture/capture.h"
+#include "session/timed_key.h"
 
 namespace dv {
-
-struct TimedKey {
-    std::int64_t time_ns = 0;  // virtual time since the run began
-    KeyEvent key;
-};
-
-struct Screenshot {
-    std::int64_t time_ns = 0;
-    std::string path;
-};
 
 struct Options {
     enum class Mode { Window, Headless, Replay, Help, Version };
@@ -47,9 +38,6 @@ struct Options {
     std::optional<std::string> png_path;
     std::optional<std::string> wav_path;
 };
-
-// The key timeline used when --keys is not given.
-inline constexpr const char* referenceKeyTimeline = "12:space,40:space,50:space";
 
 // A bad command line; the message names the option or argument.
 class OptionError : public std::runtime_error {

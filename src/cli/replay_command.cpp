@@ -5,10 +5,9 @@
 #include <memory>
 #include <vector>
 
+#include "capture/capture.h"
+#include "cli/runs.h"
 #include "hosts/headless/headless_host.h"
-#include "hosts/headless/png_writer.h"
-#include "hosts/headless/trace_file.h"
-#include "hosts/headless/wav_writer.h"
 #include "platform/script.h"
 #include "platform/script_runner.h"
 #include "platform/speaker.h"
@@ -60,18 +59,21 @@ int runReplay(const Options& options) {
         }
     }
 
-    std::unique_ptr<TraceFile> trace;
+    Outputs outputs;
     try {
         if (options.png_path) checkWritable(*options.png_path);
         if (options.wav_path) checkWritable(*options.wav_path);
-        if (options.trace_path) trace = std::make_unique<TraceFile>(*options.trace_path);
+        OutputRequests requests;
+        requests.trace_path = options.trace_path;
+        outputs = openOutputs(requests);
     } catch (const RecordError& error) {
         std::fprintf(stderr, "dangavilkiai: %s\n", error.what());
         return 2;
     }
 
-    HeadlessHost host(options.keys.value_or(std::vector<TimedKey>{}), std::nullopt);
-    Machine machine(host, machineConfigFor(options, default_headless_start_ns, trace.get()));
+    HeadlessHost host(KeySchedule(options.keys.value_or(std::vector<TimedKey>{})), std::nullopt,
+                      outputs);
+    Machine machine(host, machineConfigFor(options, default_headless_start_ns, outputs.trace()));
     ScriptRunner runner(machine);
     for (const ScriptLine& line : script) {
         try {
@@ -84,17 +86,13 @@ int runReplay(const Options& options) {
 
     try {
         if (options.png_path) writeIndexedPng(*options.png_path, machine.currentFrame());
-        if (options.wav_path) {
-            WavWriter wav(*options.wav_path);
-            wav.write(wholeSound(machine));
-            wav.finish();
-        }
-        if (trace) trace->close();
+        if (options.wav_path) writeWavFile(*options.wav_path, wholeSound(machine));
     } catch (const RecordError& error) {
         std::fprintf(stderr, "dangavilkiai: %s\n", error.what());
+        outputs.finish(machine.nowNs());
         return 1;
     }
-    return 0;
+    return outputs.finish(machine.nowNs());
 }
 
 }  // namespace dv

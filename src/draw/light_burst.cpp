@@ -8,9 +8,7 @@
 
 namespace dv {
 
-void drawLightBurst(Run& run) {
-    Machine& m = run.machine;
-
+void drawLightBurst(Machine& m) {
     const float angleStep = (ext(m.randomUnit()) / 2 + ext(0.9f)) * ext(0.4f);
     // A single counter with the limit included: 12 to 18 rays, the last one possibly
     // close to the first.

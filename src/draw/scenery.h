@@ -1,6 +1,6 @@
 #pragma once
 // Scenery and effects used by the saucer scene and the sequence.
-#include "main/run.h"
+#include "platform/machine.h"
 
 namespace dv {
 
@@ -10,7 +10,7 @@ void drawLightRow(Machine& machine, const float& x, const float& y, const float&
 void drawBeamParticles(Machine& machine, const float& x, const float& endY);
 
 // A sequence step: the rays, the high tone and the sparks after the departure.
-void drawLightBurst(Run& run);
+void drawLightBurst(Machine& machine);
 void drawBolt(Machine& machine, const float& x1, const float& y1, const float& x2,
               const float& y2);
 

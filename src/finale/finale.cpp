@@ -3,7 +3,7 @@
 #include <string_view>
 
 #include "finale/finale.h"
-#include "main/show.h"
+#include "run/key_poll.h"
 #include "platform/numbers.h"
 
 namespace dv {

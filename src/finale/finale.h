@@ -1,5 +1,5 @@
 #pragma once
-#include "main/run.h"
+#include "run/run.h"
 
 namespace dv {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "main/show.h"
+#include "run/key_poll.h"
 #include "night/night_scene.h"
 #include "platform/numbers.h"
 

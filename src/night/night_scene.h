@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "main/run.h"
+#include "run/run.h"
 
 namespace dv {
 

@@ -1,14 +1,16 @@
 #pragma once
 // The contract between the emulated PC and whatever shows it: a window, files, a
 // web page. A host implements presentFrame; the machine calls it at every 1/60 s of
-// virtual time. Everything else a host needs it reads from the machine it is given:
-// the speaker's tones (machine.speaker()) and the virtual clock (machine.nowNs()),
-// and it delivers the user's keys with machine.pressKey().
+// virtual time and hands it the few operations a host may use (MachinePort):
+// deliver a key, read the speaker, the virtual clock and whether a halt holds.
+#include <cstddef>
 #include <cstdint>
+
+#include "platform/key_event.h"
 
 namespace dv {
 
-class Machine;
+class Speaker;
 
 // A palette channel (0-63) spread to 8 bits, rounded (32 -> 130, 63 -> 255): one
 // rule for every host and file, so a screenshot, a recording, the window and the
@@ -24,6 +26,24 @@ struct Frame {
     std::int64_t time_ns = 0;                  // virtual time since the run began
 };
 
+// The machine as a host sees it.
+class MachinePort {
+public:
+    // Puts a key in the keyboard buffer at the current virtual time.
+    virtual void pressKey(const KeyEvent& key) = 0;
+    // The speaker's tones, for the sound up to the frame's time.
+    virtual const Speaker& speaker() const = 0;
+    // Virtual time since the run began.
+    virtual std::int64_t nowNs() const = 0;
+    // Whether a halt (Ctrl+NumLock, Pause) holds the show.
+    virtual bool halted() const = 0;
+    // Keys in the buffer that the show has not read yet.
+    virtual std::size_t keysWaiting() const = 0;
+
+protected:
+    ~MachinePort() = default;
+};
+
 class Host {
 public:
     virtual ~Host() = default;
@@ -31,7 +51,7 @@ public:
     // Show or record the frame, sound the speaker up to frame.time_ns, pace to the
     // wall clock if the host plays in real time, and deliver the keys that are due.
     // May throw HostQuit to end the run at once.
-    virtual void presentFrame(const Frame& frame, Machine& machine) = 0;
+    virtual void presentFrame(const Frame& frame, MachinePort& machine) = 0;
 
     // Whether a key can still arrive. A headless host whose key timeline is spent
     // answers false, so that a wait for a key (the stop screen, a halt) ends

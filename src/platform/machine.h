@@ -43,7 +43,7 @@ struct MachineConfig {
     TraceSink* trace = nullptr;              // receives one line per platform call when set
 };
 
-class Machine {
+class Machine final : public MachinePort {
 public:
     Machine(Host& host, const MachineConfig& config);
 
@@ -82,13 +82,15 @@ public:
     // for a key.
     void showStopScreen(const PlatformFault& stop);
 
-    // For hosts and tools.
-    void pressKey(const KeyEvent& key);   // at the current virtual time
-    std::int64_t nowNs() const { return now_ps_ / 1000; }
-    bool halted() const { return halted_; }  // a halt (Ctrl+NumLock, Pause) holds the show
+    // What hosts see (host.h).
+    void pressKey(const KeyEvent& key) override;
+    const Speaker& speaker() const override { return speaker_; }
+    std::int64_t nowNs() const override { return now_ps_ / 1000; }
+    bool halted() const override { return halted_; }
+    std::size_t keysWaiting() const override { return keyboard_.size(); }
+
+    // For tools and tests.
     const Display& display() const { return display_; }
-    const Speaker& speaker() const { return speaker_; }
-    std::size_t keysWaiting() const { return keyboard_.size(); }
     // The picture as it stands now (not necessarily a presented frame).
     Frame currentFrame() const;
     // At the end of a run: moves time on to the next frame's time and presents the

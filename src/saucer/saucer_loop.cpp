@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "draw/scenery.h"
-#include "main/show.h"
+#include "run/key_poll.h"
 #include "platform/numbers.h"
 #include "saucer/saucer_scene.h"
 

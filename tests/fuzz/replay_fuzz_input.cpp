@@ -15,7 +15,7 @@ namespace {
 // No keys ever come, and the run is cut off after its frame budget.
 class BudgetHost : public Host {
 public:
-    void presentFrame(const Frame& frame, Machine&) override {
+    void presentFrame(const Frame& frame, MachinePort&) override {
         if (frame.index >= frame_budget) throw HostQuit{};
     }
     bool keysMayCome() const override { return false; }

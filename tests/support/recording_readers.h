@@ -18,7 +18,7 @@ extern "C" {
 #include <string>
 #include <vector>
 
-#include "hosts/headless/video_palette.h"
+#include "capture/formats/video_palette.h"
 #include "platform/display.h"
 
 namespace dv::test {

@@ -1,20 +1,80 @@
 #pragma once
+// The window: SDL, a window on the display, and the host that plays the show in
+// it in real time, with sound and the PC's keys.
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <stdexcept>
 #include <string>
 
-#include "cli/options.h"
+#include "capture/capture.h"
+#include "platform/host.h"
+#include "session/timed_key.h"
+
+struct SDL_Window;
 
 namespace dv {
-
-// Plays the show in a window in real time, with sound and the PC's keys, and
-// writes the command line's outputs (--screenshot, --record, --trace) as a
-// headless run does. Returns the process's exit status: 0 for a show that ran
-// (closing the window, Ctrl+F9, SIGINT and SIGTERM included), 1 when no window
-// can be opened or an output failed, 2 when an output cannot be opened.
-int runInWindow(const Options& options);
 
 // Whether SDL reaches a display to open a window on. With none reachable, SDL
 // falls back to drawing off screen; then `why` (if given) receives what keeps a
 // window from showing, e.g. "no display (DISPLAY and WAYLAND_DISPLAY are not set)".
 bool displayAvailable(std::string* why = nullptr);
+
+struct WindowSettings {
+    int scale = 0;            // 0: the largest whole number that fits the display
+    bool fullscreen = false;
+    bool mute = false;
+    std::filesystem::path output_folder;  // where Ctrl+F5 and Ctrl+F7 save
+};
+
+// Why the window cannot open.
+class WindowError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// SDL's video for as long as it lives, and the window once open() made it. The
+// display is checked first, so that a run can stop before it creates any file.
+class Window {
+public:
+    Window();
+    ~Window();
+    Window(const Window&) = delete;
+    Window& operator=(const Window&) = delete;
+
+    // What keeps a window from showing, or nothing when one can.
+    std::optional<std::string> problem() const;
+    // Opens the window. Throws WindowError.
+    void open(const WindowSettings& settings);
+    SDL_Window& window() { return *window_; }
+
+private:
+    bool ready_ = false;
+    std::string error_;
+    SDL_Window* window_ = nullptr;
+};
+
+// Each presented frame waits for its time on the wall clock, sounds the speaker up
+// to it, goes on screen and to the run's outputs; then the keys due, the user's
+// keys and the window's events are taken in, so that a key pressed during a frame
+// stands in the machine's buffer at the end of that frame. Closing the window and
+// Ctrl+F9 end the run (HostQuit).
+class WindowHost final : public Host {
+public:
+    // `video` is one of the outputs' recorders: the one Ctrl+F7 starts and stops.
+    WindowHost(Window& window, const WindowSettings& settings, KeySchedule keys, Outputs& outputs,
+               VideoToggle& video);
+    ~WindowHost() override;
+    WindowHost(const WindowHost&) = delete;
+    WindowHost& operator=(const WindowHost&) = delete;
+
+    // The wall clock that paces the run starts now.
+    void startClock();
+    void presentFrame(const Frame& frame, MachinePort& machine) override;
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
 
 }  // namespace dv

@@ -4,7 +4,7 @@
 
 #include "hosts/web/page_bridge.h"
 #include "platform/display.h"
-#include "platform/machine.h"
+#include "platform/speaker.h"
 
 namespace dv {
 
@@ -37,12 +37,13 @@ std::uint32_t canvasColour(std::uint32_t vga) {
 
 }  // namespace
 
-WebHost::WebHost(bool await_start, std::vector<TimedKey> timeline)
+WebHost::WebHost(bool await_start, KeySchedule timeline, Outputs& outputs)
     : rgba_(static_cast<std::size_t>(Display::width) * Display::height),
       await_start_(await_start),
-      timeline_(std::move(timeline)) {}
+      timeline_(std::move(timeline)),
+      outputs_(outputs) {}
 
-void WebHost::presentFrame(const Frame& frame, Machine& machine) {
+void WebHost::presentFrame(const Frame& frame, MachinePort& machine) {
     if (!started_) {
         // The first frame stays on the page under the start overlay until a
         // gesture lets the audio start; virtual time stands still meanwhile.
@@ -60,6 +61,7 @@ void WebHost::presentFrame(const Frame& frame, Machine& machine) {
     }
     scheduleTones(machine, frame);
     deliverKeys(frame, machine);
+    outputs_.present(frame, machine.speaker());
     if (machine.halted() != halted_shown_) {
         halted_shown_ = machine.halted();
         web::showHalted(halted_shown_);
@@ -95,7 +97,7 @@ void WebHost::yieldToBrowser() {
     last_yield_ms_ = web::nowMs();
 }
 
-void WebHost::scheduleTones(const Machine& machine, const Frame& frame) {
+void WebHost::scheduleTones(const MachinePort& machine, const Frame& frame) {
     const auto& tones = machine.speaker().tones();
     for (; tones_scheduled_ < tones.size(); ++tones_scheduled_) {
         const Tone& tone = tones[tones_scheduled_];
@@ -105,13 +107,10 @@ void WebHost::scheduleTones(const Machine& machine, const Frame& frame) {
     }
 }
 
-void WebHost::deliverKeys(const Frame& frame, Machine& machine) {
-    // Timeline keys at the first frame at or after their time, as a headless run
-    // presses them, so that the page's frames match the headless ones.
-    for (; timeline_next_ < timeline_.size() && timeline_[timeline_next_].time_ns <= frame.time_ns;
-         ++timeline_next_) {
-        machine.pressKey(timeline_[timeline_next_].key);
-    }
+void WebHost::deliverKeys(const Frame& frame, MachinePort& machine) {
+    // Timeline keys as a headless run presses them, so that the page's frames
+    // match the headless ones.
+    timeline_.deliverDue(frame.time_ns, machine);
     for (int packed = web::takeKey(); packed >= 0; packed = web::takeKey()) {
         machine.pressKey({web::keyKind(packed >> 8), static_cast<std::uint8_t>(packed & 0xFF)});
     }

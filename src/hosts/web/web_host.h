@@ -1,15 +1,16 @@
 #pragma once
 // The web page's host: draws each presented frame on the page's canvas, yields
 // to the browser at every frame (Asyncify) and paces virtual time to the page's
-// clock, delivers the keys that are due, and schedules the speaker's tones in
-// WebAudio.
+// clock, delivers the keys that are due, schedules the speaker's tones in
+// WebAudio and hands each frame to the run's outputs.
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
-#include "cli/options.h"
+#include "capture/capture.h"
 #include "platform/host.h"
+#include "session/timed_key.h"
 
 namespace dv {
 
@@ -17,16 +18,16 @@ class WebHost : public Host {
 public:
     // `await_start`: hold the first frame until the page's start gesture.
     // `timeline`: keys to press at their virtual times, besides the page's own.
-    WebHost(bool await_start, std::vector<TimedKey> timeline);
+    WebHost(bool await_start, KeySchedule timeline, Outputs& outputs);
 
-    void presentFrame(const Frame& frame, Machine& machine) override;
+    void presentFrame(const Frame& frame, MachinePort& machine) override;
 
 private:
     void draw(const Frame& frame);
     void pace(const Frame& frame);
     void yieldToBrowser();
-    void scheduleTones(const Machine& machine, const Frame& frame);
-    void deliverKeys(const Frame& frame, Machine& machine);
+    void scheduleTones(const MachinePort& machine, const Frame& frame);
+    void deliverKeys(const Frame& frame, MachinePort& machine);
 
     std::vector<std::uint32_t> rgba_;   // 640 x 480 canvas pixels, R G B A in memory order
     bool await_start_ = false;
@@ -36,8 +37,8 @@ private:
     double base_virtual_ns_ = 0;
     double last_yield_ms_ = 0;          // when the browser last had a turn
     std::size_t tones_scheduled_ = 0;   // the speaker's tones already handed to the page
-    std::vector<TimedKey> timeline_;
-    std::size_t timeline_next_ = 0;
+    KeySchedule timeline_;
+    Outputs& outputs_;
 };
 
 }  // namespace dv

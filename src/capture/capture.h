@@ -1,0 +1,170 @@
+#pragma once
+// Everything the player writes: screenshots, recordings (video, GIF, WAV, frame
+// folders), the trace and the progress line, gathered in one outputs pipeline
+// that every host hands its frames to. The formats live behind this header in
+// capture/formats; nothing outside capture/ includes them.
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/host.h"
+#include "platform/machine.h"
+
+namespace dv {
+
+class ProgressLine;
+class Speaker;
+class TraceFile;
+
+// Why an output cannot be opened or written; the message names the path.
+class RecordError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The frame at (the first frame at or after) a virtual time, as an indexed PNG.
+struct Screenshot {
+    std::int64_t time_ns = 0;
+    std::string path;
+};
+
+// An output being written frame by frame. Every recorder leaves a valid file when
+// finish() runs, however early the run was stopped.
+class Recorder {
+public:
+    virtual ~Recorder() = default;
+    // One presented frame; `samples` are the 800 samples (1/60 s) that end at it,
+    // or empty when no recorder of the run needs the sound.
+    virtual void addFrame(const Frame& frame, std::span<const std::int16_t> samples) = 0;
+    // Throws RecordError when the output could not be completed.
+    virtual void finish() = 0;
+    virtual bool needsSound() const { return true; }
+};
+
+// What a run asks to write.
+struct OutputRequests {
+    std::vector<Screenshot> screenshots;
+    std::vector<std::string> records;       // by ending (.mp4, .mkv, .gif, .wav) or DIR/
+    std::optional<std::string> trace_path;
+    bool progress = false;                  // the progress line on stderr
+    std::optional<std::int64_t> expected_ns;  // the run's expected length, for the progress line
+};
+
+// The outputs of one run, opened together before it starts and finished together
+// when it ends.
+class Outputs {
+public:
+    Outputs();
+    ~Outputs();
+    Outputs(Outputs&&) noexcept;
+    Outputs& operator=(Outputs&&) noexcept;
+
+    void addRecorder(std::unique_ptr<Recorder> recorder);
+    // The trace file's sink for the machine, or nullptr without one.
+    TraceSink* trace() const;
+
+    // Hands a presented frame and its sound to every output. Throws HostQuit once
+    // SIGINT or SIGTERM asked the run to end (see QuitSignals), so that each host
+    // ends the run at its next frame with every output finished; throws
+    // RecordError when a recording cannot be written.
+    void present(const Frame& frame, const Speaker& speaker);
+
+    // Says something on stderr ("dangavilkiai: ..."), the progress line ended first.
+    void report(const std::string& message);
+
+    // Finishes every recording and the trace, reporting each that failed (and each
+    // screenshot whose time never came). Returns 1 when any failed, else 0.
+    int finish(std::int64_t ended_at_ns);
+
+private:
+    std::vector<std::unique_ptr<Recorder>> recorders_;
+    std::unique_ptr<TraceFile> trace_;
+    std::unique_ptr<ProgressLine> progress_;
+    std::vector<std::int16_t> samples_;
+    bool needs_sound_ = false;
+    std::int64_t last_frame_ns_ = 0;
+
+    friend Outputs openOutputs(const OutputRequests& requests);
+};
+
+// Opens or checks every output asked for, in order. Throws RecordError naming the
+// first that cannot be opened.
+Outputs openOutputs(const OutputRequests& requests);
+
+// Opens a recorder by the path's ending. Throws RecordError for an unknown ending
+// or a path that cannot be written.
+std::unique_ptr<Recorder> openRecorder(const std::string& path);
+
+// Throws RecordError when `path` cannot be created or written, without creating it.
+void checkWritable(const std::string& path);
+
+// The frame at 1:1 as an indexed PNG: the palette is the VGA palette of the frame
+// (6-bit channels spread to 8 bits), the indices are the attributes.
+void writeIndexedPng(const std::string& path, const Frame& frame);
+// 48 kHz mono 16-bit samples as a WAV file.
+void writeWavFile(const std::string& path, std::span<const std::int16_t> samples);
+
+// Ctrl+F5: the frame saved as an indexed PNG under the first free numbered name in
+// `folder` (dangavilkiai-001.png, ...); says on stderr where, or why it could not.
+void saveNumberedScreenshot(const Frame& frame, const std::filesystem::path& folder);
+// The first numbered screenshot name in `folder` that no file has taken yet.
+std::filesystem::path nextScreenshotPath(const std::filesystem::path& folder);
+
+// Creates the first free video name in `folder` (dangavilkiai.mp4, then
+// dangavilkiai-2.mp4, ...) as an empty file, so that no other recording takes it
+// meanwhile, and returns its path. Never overwrites a file. Throws RecordError
+// naming the folder when it cannot create one.
+std::string claimNextVideoPath(const std::filesystem::path& folder);
+
+// The video that Ctrl+F7 starts and stops: each start records to the next free
+// video name in a folder, each stop finishes that file. As a Recorder it takes
+// every frame and keeps those that come while a recording runs. A recording that
+// fails to write stops, and its failure waits to be taken, so the show plays on.
+class VideoToggle final : public Recorder {
+public:
+    explicit VideoToggle(std::filesystem::path folder) : folder_(std::move(folder)) {}
+
+    // Starts a recording, or stops the one running; returns its path either way.
+    // Throws RecordError when it cannot start or finish one.
+    std::string toggle();
+    bool recording() const { return recorder_ != nullptr; }
+
+    // Why the last recording stopped by itself, once; empty when it did not.
+    std::string takeFailure() { return std::exchange(failure_, {}); }
+
+    void addFrame(const Frame& frame, std::span<const std::int16_t> samples) override;
+    // Finishes a recording still running.
+    void finish() override;
+
+private:
+    std::filesystem::path folder_;
+    std::unique_ptr<Recorder> recorder_;
+    std::string path_;
+    std::string failure_;
+};
+
+// SIGINT and SIGTERM, for as long as a QuitSignals lives, ask the run to end:
+// Outputs::present sees it at the next frame and throws HostQuit, so that
+// recordings finish, the window and the sound close cleanly, and the process
+// ends with status 0.
+class QuitSignals {
+public:
+    QuitSignals();
+    ~QuitSignals();
+    QuitSignals(const QuitSignals&) = delete;
+    QuitSignals& operator=(const QuitSignals&) = delete;
+
+    static bool quitRequested();
+
+private:
+    struct Saved;
+    std::unique_ptr<Saved> saved_;
+};
+
+}  // namespace dv

@@ -1,0 +1,58 @@
+// Opening a run's outputs: each recording by its path's ending, the screenshots,
+// the trace file and the progress line.
+#include <string_view>
+
+#include "capture/capture.h"
+#include "capture/formats/gif_recorder.h"
+#include "capture/formats/mkv_recorder.h"
+#include "capture/formats/mp4_recorder.h"
+#include "capture/formats/png_folder_recorder.h"
+#include "capture/formats/screenshot_files.h"
+#include "capture/formats/wav_writer.h"
+#include "capture/progress_line.h"
+#include "capture/trace_file.h"
+
+namespace dv {
+
+namespace {
+
+struct RecorderKind {
+    std::string_view ending;
+    std::unique_ptr<Recorder> (*open)(const std::string& path);
+};
+
+// One entry per kind of recording, chosen by how the path ends.
+constexpr RecorderKind recorder_kinds[] = {
+    {".mp4", openMp4Recorder},
+    {".mkv", openMkvRecorder},
+    {".gif", openGifRecorder},
+    {".wav", openWavRecorder},
+    {"/", openPngFolderRecorder},
+};
+
+}  // namespace
+
+std::unique_ptr<Recorder> openRecorder(const std::string& path) {
+    for (const RecorderKind& kind : recorder_kinds) {
+        if (path.size() > kind.ending.size() && path.ends_with(kind.ending)) return kind.open(path);
+    }
+    std::string endings;
+    for (const RecorderKind& kind : recorder_kinds) {
+        endings += endings.empty() ? "" : ", ";
+        endings += kind.ending == "/" ? "DIR/" : kind.ending;
+    }
+    throw RecordError(path + ": unknown kind of recording (the path should end in " + endings + ")");
+}
+
+Outputs openOutputs(const OutputRequests& requests) {
+    Outputs outputs;
+    for (const Screenshot& screenshot : requests.screenshots) {
+        outputs.addRecorder(openScreenshotRecorder(screenshot));
+    }
+    for (const std::string& path : requests.records) outputs.addRecorder(openRecorder(path));
+    if (requests.trace_path) outputs.trace_ = std::make_unique<TraceFile>(*requests.trace_path);
+    if (requests.progress) outputs.progress_ = std::make_unique<ProgressLine>(requests.expected_ns);
+    return outputs;
+}
+
+}  // namespace dv

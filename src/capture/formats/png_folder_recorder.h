@@ -1,0 +1,14 @@
+#pragma once
+// Every presented frame as an indexed PNG in a folder: DIR/000000.png, 000001.png, ...
+// numbered by the frame's index.
+#include <memory>
+#include <string>
+
+#include "capture/capture.h"
+
+namespace dv {
+
+// `path` ends with '/'; the folder is made if it does not exist.
+std::unique_ptr<Recorder> openPngFolderRecorder(const std::string& path);
+
+}  // namespace dv

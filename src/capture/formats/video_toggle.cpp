@@ -1,0 +1,35 @@
+#include "capture/capture.h"
+
+#include "capture/formats/mp4_recorder.h"
+
+namespace dv {
+
+std::string VideoToggle::toggle() {
+    if (recorder_) {
+        finish();
+        return path_;
+    }
+    path_ = claimNextVideoPath(folder_);
+    recorder_ = openMp4Recorder(path_);
+    return path_;
+}
+
+void VideoToggle::addFrame(const Frame& frame, std::span<const std::int16_t> samples) {
+    if (!recorder_) return;
+    try {
+        recorder_->addFrame(frame, samples);
+    } catch (const RecordError& error) {
+        // The recording has stopped; the next toggle starts a new one.
+        recorder_.reset();
+        failure_ = error.what();
+    }
+}
+
+void VideoToggle::finish() {
+    if (!recorder_) return;
+    // Stopped even when finishing fails, so that the next toggle starts afresh.
+    const std::unique_ptr<Recorder> recorder = std::move(recorder_);
+    recorder->finish();
+}
+
+}  // namespace dv

@@ -1,0 +1,74 @@
+// The outputs pipeline: every presented frame goes to each recorder with the
+// sound that ends at it, and to the progress line; at the end of the run each
+// output is finished and every failure is said.
+#include <cstdio>
+
+#include "capture/capture.h"
+#include "capture/progress_line.h"
+#include "capture/trace_file.h"
+#include "platform/speaker.h"
+
+namespace dv {
+
+namespace {
+
+constexpr std::size_t samples_per_frame = Synthesiser::sample_rate_hz / 60;
+
+}  // namespace
+
+Outputs::Outputs() = default;
+Outputs::~Outputs() = default;
+Outputs::Outputs(Outputs&&) noexcept = default;
+Outputs& Outputs::operator=(Outputs&&) noexcept = default;
+
+void Outputs::addRecorder(std::unique_ptr<Recorder> recorder) {
+    needs_sound_ = needs_sound_ || recorder->needsSound();
+    recorders_.push_back(std::move(recorder));
+}
+
+TraceSink* Outputs::trace() const { return trace_.get(); }
+
+void Outputs::present(const Frame& frame, const Speaker& speaker) {
+    if (QuitSignals::quitRequested()) throw HostQuit{};
+    if (!recorders_.empty()) {
+        std::span<const std::int16_t> sound;
+        if (needs_sound_) {
+            samples_.resize(samples_per_frame);
+            Synthesiser(speaker).render(frame.index * static_cast<std::int64_t>(samples_per_frame),
+                                        samples_);
+            sound = samples_;
+        }
+        for (const auto& recorder : recorders_) recorder->addFrame(frame, sound);
+    }
+    last_frame_ns_ = frame.time_ns;
+    if (progress_) progress_->update(frame.time_ns);
+}
+
+void Outputs::report(const std::string& message) {
+    if (progress_) progress_->finish(last_frame_ns_);
+    std::fprintf(stderr, "dangavilkiai: %s\n", message.c_str());
+}
+
+int Outputs::finish(std::int64_t ended_at_ns) {
+    if (progress_) progress_->finish(ended_at_ns);
+    int status = 0;
+    for (const auto& recorder : recorders_) {
+        try {
+            recorder->finish();
+        } catch (const RecordError& error) {
+            report(error.what());
+            status = 1;
+        }
+    }
+    recorders_.clear();
+    try {
+        if (trace_) trace_->close();
+    } catch (const RecordError& error) {
+        report(error.what());
+        status = 1;
+    }
+    trace_.reset();
+    return status;
+}
+
+}  // namespace dv

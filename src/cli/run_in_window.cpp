@@ -1,0 +1,74 @@
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+
+#include "cli/runs.h"
+#include "hosts/sdl/window_host.h"
+
+namespace dv {
+
+namespace {
+
+// The real time of day, where the window's DOS clock starts.
+std::int64_t localTimeOfDayNs() {
+    const auto now = std::chrono::system_clock::now();
+    const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
+    std::tm local{};
+    localtime_r(&seconds, &local);
+    const auto fraction = now - std::chrono::system_clock::from_time_t(seconds);
+    return (static_cast<std::int64_t>(local.tm_hour) * 3600 + local.tm_min * 60 + local.tm_sec) *
+               1'000'000'000 +
+           std::chrono::duration_cast<std::chrono::nanoseconds>(fraction).count();
+}
+
+}  // namespace
+
+int runInWindow(const Options& options) {
+    const QuitSignals signals;
+    Window window;
+    if (const std::optional<std::string> problem = window.problem()) {
+        std::fprintf(stderr, "dangavilkiai: %s; to record the show instead, use --headless --record FILE\n",
+                     problem->c_str());
+        return 1;
+    }
+
+    Outputs outputs;
+    try {
+        outputs = openOutputs(outputRequestsFor(options));
+    } catch (const RecordError& error) {
+        std::fprintf(stderr, "dangavilkiai: %s\n", error.what());
+        return 2;
+    }
+    const WindowSettings settings{.scale = options.scale,
+                                  .fullscreen = options.fullscreen,
+                                  .mute = options.mute,
+                                  .output_folder = std::filesystem::current_path()};
+    // The video of Ctrl+F7.
+    auto toggle = std::make_unique<VideoToggle>(settings.output_folder);
+    VideoToggle& video = *toggle;
+    outputs.addRecorder(std::move(toggle));
+
+    try {
+        window.open(settings);
+    } catch (const WindowError& error) {
+        outputs.report(error.what());
+        outputs.finish(0);
+        return 1;
+    }
+
+    int status = 0;
+    std::int64_t ended_at_ns = 0;
+    {
+        WindowHost host(window, settings, KeySchedule(options.keys.value_or(std::vector<TimedKey>{})),
+                        outputs, video);
+        Machine machine(host, machineConfigFor(options, localTimeOfDayNs(), outputs.trace()));
+        host.startClock();
+        status = playToEnd(machine, outputs);
+        ended_at_ns = machine.nowNs();
+    }
+    return std::max(status, outputs.finish(ended_at_ns));
+}
+
+}  // namespace dv

@@ -1,0 +1,123 @@
+#include "session/key_timeline.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <string>
+
+namespace dv {
+
+namespace {
+
+struct NamedKey {
+    std::string_view name;
+    KeyEvent key;
+};
+
+constexpr KeyEvent character(char code) {
+    return {KeyKind::Character, static_cast<std::uint8_t>(code)};
+}
+constexpr KeyEvent extended(std::uint8_t scan_code) { return {KeyKind::Extended, scan_code}; }
+
+constexpr std::array named_keys = {
+    NamedKey{"space", character(' ')},     NamedKey{"enter", character(13)},
+    NamedKey{"esc", character(27)},        NamedKey{"tab", character(9)},
+    NamedKey{"backspace", character(8)},   NamedKey{"comma", character(',')},
+    NamedKey{"colon", character(':')},     NamedKey{"f1", extended(59)},
+    NamedKey{"f2", extended(60)},          NamedKey{"f3", extended(61)},
+    NamedKey{"f4", extended(62)},          NamedKey{"f5", extended(63)},
+    NamedKey{"f6", extended(64)},          NamedKey{"f7", extended(65)},
+    NamedKey{"f8", extended(66)},          NamedKey{"f9", extended(67)},
+    NamedKey{"f10", extended(68)},         NamedKey{"f11", extended(133)},
+    NamedKey{"f12", extended(134)},        NamedKey{"up", extended(72)},
+    NamedKey{"down", extended(80)},        NamedKey{"left", extended(75)},
+    NamedKey{"right", extended(77)},       NamedKey{"home", extended(71)},
+    NamedKey{"end", extended(79)},         NamedKey{"pgup", extended(73)},
+    NamedKey{"pgdn", extended(81)},        NamedKey{"ins", extended(82)},
+    NamedKey{"del", extended(83)},         NamedKey{"ctrl+break", {KeyKind::Break, 0}},
+    NamedKey{"ctrl+numlock", {KeyKind::Halt, 0}}, NamedKey{"pause", {KeyKind::Halt, 0}},
+};
+
+std::string lowered(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+}
+
+constexpr std::int64_t closing_title_ns = 5'100'000'000;
+
+}  // namespace
+
+std::optional<std::int64_t> expectedRunNs(const std::vector<TimedKey>& keys) {
+    if (keys.empty()) return std::nullopt;
+    return keys.back().time_ns + closing_title_ns;
+}
+
+std::optional<KeyEvent> parseKeyName(std::string_view name) {
+    if (name.size() == 1 && name[0] >= ' ' && name[0] <= '~') return character(name[0]);
+    const std::string lower = lowered(name);
+    for (const NamedKey& named : named_keys) {
+        if (named.name == lower) return named.key;
+    }
+    // Ctrl with a letter gives the control codes 1 to 26.
+    if (lower.size() == 6 && lower.starts_with("ctrl+") && lower[5] >= 'a' && lower[5] <= 'z') {
+        return character(static_cast<char>(lower[5] - 'a' + 1));
+    }
+    return std::nullopt;
+}
+
+std::optional<std::int64_t> parseSecondsNs(std::string_view text) {
+    const std::size_t point = text.find('.');
+    const std::string_view whole = text.substr(0, point);
+    const std::string_view fraction =
+        point == std::string_view::npos ? std::string_view{} : text.substr(point + 1);
+    const auto digits = [](std::string_view part) {
+        return std::all_of(part.begin(), part.end(), [](char c) { return c >= '0' && c <= '9'; });
+    };
+    if (whole.empty() || whole.size() > 9 || !digits(whole)) return std::nullopt;
+    if (point != std::string_view::npos && (fraction.empty() || fraction.size() > 9)) {
+        return std::nullopt;
+    }
+    if (!digits(fraction)) return std::nullopt;
+    std::int64_t ns = std::stoll(std::string(whole)) * 1'000'000'000;
+    std::int64_t scale = 100'000'000;
+    for (const char c : fraction) {
+        ns += (c - '0') * scale;
+        scale /= 10;
+    }
+    return ns;
+}
+
+std::vector<TimedKey> parseKeyTimeline(std::string_view spec) {
+    std::vector<TimedKey> keys;
+    if (spec.empty()) return keys;
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t comma = spec.find(',', start);
+        const std::string_view item = spec.substr(start, comma - start);
+        const std::size_t colon = item.find(':');
+        if (colon == std::string_view::npos) {
+            throw KeyTimelineError("key timeline item '" + std::string(item) +
+                                   "' is not SECONDS:KEY");
+        }
+        const std::optional<std::int64_t> time_ns = parseSecondsNs(item.substr(0, colon));
+        if (!time_ns) {
+            throw KeyTimelineError("key timeline item '" + std::string(item) +
+                                   "': '" + std::string(item.substr(0, colon)) +
+                                   "' is not a number of seconds");
+        }
+        const std::optional<KeyEvent> key = parseKeyName(item.substr(colon + 1));
+        if (!key) {
+            throw KeyTimelineError("key timeline item '" + std::string(item) + "': '" +
+                                   std::string(item.substr(colon + 1)) + "' is not a key");
+        }
+        keys.push_back({*time_ns, *key});
+        if (comma == std::string_view::npos) break;
+        start = comma + 1;
+    }
+    std::stable_sort(keys.begin(), keys.end(),
+                     [](const TimedKey& a, const TimedKey& b) { return a.time_ns < b.time_ns; });
+    return keys;
+}
+
+}  // namespace dv

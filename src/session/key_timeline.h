@@ -1,0 +1,39 @@
+#pragma once
+// Key timelines as the command line gives them: comma-separated SECONDS:KEY items,
+// KEY one printable character or a name (space, enter, f1, up, ctrl+c, ctrl+break,
+// pause, ...). The command line's --keys and the page's address read them alike.
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string_view>
+#include <vector>
+
+#include "session/timed_key.h"
+
+namespace dv {
+
+// The key timeline of a run that is given none: the reference run.
+inline constexpr const char* reference_key_timeline = "12:space,40:space,50:space";
+
+// How long a headless run on `keys` should take: the last key ends the line rain
+// on the built-in timeline, and the closing title then takes about 5 s (its two
+// pauses). Unknown without keys.
+std::optional<std::int64_t> expectedRunNs(const std::vector<TimedKey>& keys);
+
+class KeyTimelineError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The timeline in time order (keys given at the same time keep their order).
+// Throws KeyTimelineError naming the item that is wrong.
+std::vector<TimedKey> parseKeyTimeline(std::string_view spec);
+
+// The key a KEY of a timeline names, or nullopt.
+std::optional<KeyEvent> parseKeyName(std::string_view name);
+
+// Non-negative decimal seconds ("12", "0.5", "40.25") as exact nanoseconds; at
+// most nine decimals.
+std::optional<std::int64_t> parseSecondsNs(std::string_view text);
+
+}  // namespace dv
