@@ -68,6 +68,7 @@ TEST(Options, ABadOneNamesItself) {
         {{"--seed", "-1"}, "--seed"},
         {{"--seed", "4294967296"}, "--seed"},
         {{"--scale", "0"}, "--scale"},
+        {{"--scale", "17"}, "--scale"},
         {{"--quiet=yes"}, "--quiet takes no value"},
         {{"--screenshot", "soon.png"}, "--screenshot"},
         {{"--screenshot", "1:"}, "--screenshot"},

@@ -179,6 +179,10 @@ TEST(Clipping, ShapesWhollyOffTheScreenDrawNothing) {
         [](Display& d) { return d.plotPoint(640, 5, 1); },
         [](Display& d) { return d.drawLine(-5, -1, 700, -1, 1); },
         [](Display& d) { return d.drawLine(100, 480, 100, 30000, 1); },
+        // Vertical lines just past the side edges, which must not wrap onto
+        // the next rows' first or last column.
+        [](Display& d) { return d.drawLine(640, 10, 640, 20, 1); },
+        [](Display& d) { return d.drawLine(-1, 10, -1, 20, 1); },
         [](Display& d) { return d.fillBox(-30000, 0, -1, 479, 1); },
         [](Display& d) { return d.drawEllipse(-11, 240, 10, 1, 1); },
         [](Display& d) { return d.drawEllipse(320, 491, 50, 1, 0.2f); },

@@ -93,6 +93,16 @@ TEST(Keyboard, HoldsFifteenKeysAndDropsTheRest) {
     EXPECT_EQ(read, "abcdefghijklmno");
 }
 
+TEST(Keyboard, AKeyDueExactlyAtAFrameIsReadInThatFrame) {
+    ScriptedHost host({{Machine::frameTimeNs(30), character('k')}});
+    Machine m(host, at(nine_pm_ns));
+    std::string key;
+    while ((key = m.readKey()).empty()) {
+    }
+    EXPECT_EQ(key, "k");
+    EXPECT_EQ(host.frames_presented, 30);
+}
+
 TEST(Keyboard, ExtendedKeysReadAsZeroAndScanCode) {
     ScriptedHost host;
     Machine m(host, at(nine_pm_ns));
@@ -137,6 +147,8 @@ TEST(Faults, StopOnWhatTheServicesCannotDo) {
         {"playTone -40 1", [](Machine& m) { m.playTone(-40, 1); }, "Illegal function call"},
         {"playTone 100 -0.01", [](Machine& m) { m.playTone(100, -0.01f); }, "Illegal function call"},
         {"playTone 32768 1", [](Machine& m) { m.playTone(32768, 1); }, "Overflow"},
+        {"playTone 100 65535", [](Machine& m) { m.playTone(100, 65535); }, nullptr},
+        {"playTone 100 65535.01", [](Machine& m) { m.playTone(100, 65535.01f); }, "Illegal function call"},
         {"setTextPosition 30 80", [](Machine& m) { m.setTextPosition(30, 80); }, nullptr},
         {"setTextPosition 0 1", [](Machine& m) { m.setTextPosition(0, 1); }, "Illegal function call"},
         {"setTextPosition 31 1", [](Machine& m) { m.setTextPosition(31, 1); }, "Illegal function call"},

@@ -29,6 +29,7 @@ extern "C" {
 
 #include "capture/capture.h"
 #include "capture/formats/gif_recorder.h"
+#include "capture/formats/gif_writer.h"
 #include "capture/formats/mkv_recorder.h"
 #include "capture/formats/mp4_recorder.h"
 #include "capture/formats/video_palette.h"
@@ -261,6 +262,29 @@ TEST(GifRecording, DelaysAreAtLeastTwoCentisecondsAndAddUpToTheFramesTime) {
         }
         for (const int delay : delays) EXPECT_GE(delay, 2) << c.name;
     }
+}
+
+TEST(GifRecording, APictureHeldPastTheLongestDelayKeepsItsWholeTime) {
+    // 700 s (a long halt in the window) is more than a GIF delay's 655.35 s.
+    const fs::path path = scratch_path("long_hold.gif");
+    fs::create_directories(path.parent_path());
+    const Picture held = movingScene(0);
+    const Picture after = movingScene(1);
+    {
+        dv::GifWriter writer(path.string());
+        writer.write({held.attributes, held.palette}, 70'000);
+        writer.write({after.attributes, after.palette}, 2);
+        writer.close();
+    }
+    const auto images = readGif(path);
+    ASSERT_GE(images.size(), 3u);
+    EXPECT_EQ(totalDelay(images), 70'002);
+    for (const auto& image : images) {
+        EXPECT_GE(image.delay_cs, 2);
+        EXPECT_LE(image.delay_cs, 65'535);
+    }
+    EXPECT_TRUE(images[images.size() - 2].canvas == held.attributes);
+    EXPECT_TRUE(images.back().canvas == after.attributes);
 }
 
 TEST(GifRecording, ShowsEachPictureWithItsPaletteAtItsTime) {

@@ -317,6 +317,21 @@ TEST(SaucerLoop, ALapIs126CruisingPassesAndDipsBelow259Only2Point3To4) {
     EXPECT_NEAR(lowAngles.back(), 4.0, 1e-4);
 }
 
+TEST(SaucerLoop, ACruiseStartsABeamingOnlyLowOnThePathAndOnARollBelowTwo) {
+    SceneRig t;
+    dv::setUpSaucerScene(t.run);
+    dv::Run& run = t.run;
+    int beamings = 0;
+    for (int pass = 0; pass < 20 * 126; ++pass) {
+        dv::cruiseSaucer(run);
+        const bool due = run.saucerY > 259 && run.beamRoll < 2;
+        ASSERT_EQ(run.beaming, due ? 1 : 0) << "y " << run.saucerY << ", roll " << run.beamRoll;
+        beamings += due ? 1 : 0;
+        run.beaming = 0;
+    }
+    EXPECT_GT(beamings, 0);
+}
+
 TEST(SaucerLoop, ABeamingLasts126PassesAndLeavesTheColumnClean) {
     SceneRig t;
     dv::setUpSaucerScene(t.run);
@@ -388,16 +403,18 @@ TEST(SaucerLoop, WalkersTurnOnlyBeyondTheirBoundsAndCycleTheirPhase) {
         run.walkerSpeed[i] = 0;
         run.walkerPhase[i] = 1;
     }
+    // Spread over the first, the middle and the last walkers.
+    const int walkers[] = {1, 2, 25, 49, 50};
     for (int i = 0; i < 5; ++i) {
-        run.walkerX[i + 1] = cases[i].x;
-        run.walkerSpeed[i + 1] = cases[i].speed;
-        run.walkerPhase[i + 1] = cases[i].phase;
+        run.walkerX[walkers[i]] = cases[i].x;
+        run.walkerSpeed[walkers[i]] = cases[i].speed;
+        run.walkerPhase[walkers[i]] = cases[i].phase;
     }
     dv::stepWalkers(run);
     for (int i = 0; i < 5; ++i) {
-        SCOPED_TRACE(cases[i].x);
-        EXPECT_EQ(run.walkerX[i + 1], cases[i].nextX);
-        EXPECT_EQ(run.walkerPhase[i + 1], cases[i].nextPhase);
+        SCOPED_TRACE(walkers[i]);
+        EXPECT_EQ(run.walkerX[walkers[i]], cases[i].nextX);
+        EXPECT_EQ(run.walkerPhase[walkers[i]], cases[i].nextPhase);
     }
 }
 

@@ -83,6 +83,7 @@ TEST(PrintText, TheCursorStandsAfterTheTextOrAtTheNextRow) {
         {5, 10, "", false, 5, 10},
         {28, 8, std::string(69, 'x'), true, 29, 1},  // the night scene's scroller
         {7, 79, "xyz", false, 8, 2},                  // wraps after column 80
+        {7, 70, "0123456789", false, 7, 80},          // ends at column 79
         {7, 71, "0123456789", false, 8, 1},           // ends exactly at column 80
         {7, 71, "0123456789", true, 9, 1},
     };
