@@ -111,7 +111,7 @@ std::uint32_t littleEndian32(const std::string& bytes, std::size_t at) {
 // (RLIMIT_FSIZE: the write fails with "File too large" where a full disk gives "No
 // space left on device"). The run stops with status 1 and one line naming the
 // file and the reason, and what was written stays readable. The .mp4 is left out:
-// its index comes at the end, so a cut MP4 does not play (docs/recording.md).
+// its index comes at the end, so a cut MP4 does not play (docs/capture.md).
 TEST(FullDisk, AnOutputThatCannotGrowStopsTheRunWithItsPathAndReasonAndWhatWasWrittenReadsBack) {
     struct Case {
         std::string output;  // the file or folder in the scratch folder
