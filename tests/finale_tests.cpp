@@ -19,7 +19,7 @@ using dv::test::ScriptedHost;
 using dv::test::SceneRig;
 using dv::test::TracedCall;
 
-constexpr const char* creditText = "Sia programa parase Vardenaitiskis";
+constexpr const char* credit_text = "Sia programa parase Vardenaitiskis";
 
 // The calls of the rain: from the finale's first clearScreen to its second.
 std::vector<TracedCall> rainOf(const std::vector<TracedCall>& calls) {
@@ -103,7 +103,7 @@ TEST(Finale, TheKeyThatEndsTheRainLeavesTheBufferAndStaysInLastKey) {
         EXPECT_GT(countOf(rain, "fillBox"), 1);
         int credits = 0;
         for (const TracedCall& call : calls) {
-            credits += call.name == "printText" && call.args.at(0) == creditText;
+            credits += call.name == "printText" && call.args.at(0) == credit_text;
         }
         // Shown and blanked again.
         EXPECT_EQ(credits, c.credit ? 2 : 0);

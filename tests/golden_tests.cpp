@@ -24,9 +24,9 @@
 #include "platform/machine.h"
 #include "platform/random.h"
 #include "platform/speaker.h"
-#include "cli/options.h"
-#include "session/key_timeline.h"
 #include "sequence/sequence.h"
+#include "session/key_timeline.h"
+#include "session/timed_key.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "draw/scenery.h"
-#include "run/key_poll.h"
 #include "platform/dos_clock.h"
 #include "platform/numbers.h"
+#include "run/key_poll.h"
 #include "support/scene_rig.h"
 
 namespace {

@@ -7,9 +7,9 @@
 #include <functional>
 #include <set>
 
-#include "sequence/sequence.h"
 #include "platform/dos_clock.h"
 #include "platform/machine.h"
+#include "sequence/sequence.h"
 #include "support/scene_rig.h"
 #include "support/test_host.h"
 

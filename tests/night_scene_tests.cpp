@@ -21,7 +21,7 @@ using test::TracedCall;
 const std::string warning =
     "       O dabar, maziems vaikams geriau butu pasitraukti nuo ekrano...";
 const std::string credit = "Sia programa parase Vardenaitiskis";
-constexpr double openAspect = 0.666666687;
+constexpr double open_aspect = 0.666666687;
 
 // Arguments arrive as singles: compare them as singles.
 bool same(double traced, double expected) {
@@ -264,10 +264,10 @@ TEST(NightSceneBlink, EyesFlattenAndOpenOverElevenVisitsGoingOverThePreviousOutl
     }
     // Open again, drawn without going over anything.
     const std::size_t after = blinkStart[11];
-    EXPECT_FLOAT_EQ(aspectOf(calls[after]), openAspect);
+    EXPECT_FLOAT_EQ(aspectOf(calls[after]), open_aspect);
     EXPECT_NE(calls[after - 1].name, "drawEllipse");
     // Open eyes before the blink.
-    EXPECT_FLOAT_EQ(aspectOf(calls[blinkStart[-1]]), openAspect);
+    EXPECT_FLOAT_EQ(aspectOf(calls[blinkStart[-1]]), open_aspect);
 }
 
 TEST(NightSceneBlink, AFaceDueAtItsFirstVisitGoesOverOutlinesAtTheOrigin) {

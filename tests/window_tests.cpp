@@ -22,10 +22,10 @@
 #include <thread>
 #include <vector>
 
+#include "capture/capture.h"
 #include "hosts/sdl/audio_output.h"
 #include "hosts/sdl/frame_painter.h"
 #include "hosts/sdl/pacing.h"
-#include "capture/capture.h"
 #include "platform/display.h"
 #include "support/child_process.h"
 #include "support/xvfb_window.h"

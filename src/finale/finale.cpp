@@ -3,13 +3,13 @@
 #include <string_view>
 
 #include "finale/finale.h"
-#include "run/key_poll.h"
 #include "platform/numbers.h"
+#include "run/key_poll.h"
 
 namespace dv {
 
 namespace {
-constexpr std::string_view closingTitle = "Trecia dalis is ciklo \"Dangavilkiai\"";
+constexpr std::string_view closing_title = "Trecia dalis is ciklo \"Dangavilkiai\"";
 }
 
 void runFinale(Run& run) {
@@ -37,7 +37,7 @@ void runFinale(Run& run) {
     m.pauseSeconds(2);
     m.setTextPosition(28, 20);
     m.setTextColour(8);
-    m.printText(closingTitle, true);
+    m.printText(closing_title, true);
     m.pauseSeconds(3);
     m.clearScreen();
 }

@@ -5,15 +5,15 @@
 #include <cstdint>
 #include <string_view>
 
-#include "run/key_poll.h"
 #include "night/night_scene.h"
 #include "platform/numbers.h"
+#include "run/key_poll.h"
 
 namespace dv {
 
 namespace {
 
-constexpr std::string_view warningText =
+constexpr std::string_view warning_text =
     "       O dabar, maziems vaikams geriau butu pasitraukti nuo ekrano...";
 
 // The DOS clock falls back to 0 at midnight, and the batch and blink tests compare
@@ -22,11 +22,11 @@ constexpr std::string_view warningText =
 // below it was taken after midnight: a day is added to the difference. Without
 // this a batch begun before midnight would not end, and no face would blink, until
 // the clock came round again.
-constexpr Extended secondsPerDay = 86400;
+constexpr Extended seconds_per_day = 86400;
 
 Extended secondsSince(float now, float earlier) {
     Extended elapsed = ext(now) - ext(earlier);
-    if (elapsed < -secondsPerDay / 2) elapsed = elapsed + secondsPerDay;
+    if (elapsed < -seconds_per_day / 2) elapsed = elapsed + seconds_per_day;
     return elapsed;
 }
 
@@ -93,7 +93,7 @@ void stepScroller(Run& run) {
 
 void runNightScene(Run& run) {
     Machine& m = run.machine;
-    run.scrollText = warningText;
+    run.scrollText = warning_text;
     drawSmiley(m, 580, 400, 15);
     while (true) {
         // A batch lasts until the clock shows more than 0.03 s (the single

@@ -1,13 +1,13 @@
 #include <cmath>
 #include <string_view>
 
-#include "run/key_poll.h"
 #include "platform/numbers.h"
+#include "run/key_poll.h"
 
 namespace dv {
 
 namespace {
-constexpr std::string_view creditText = "Sia programa parase Vardenaitiskis";
+constexpr std::string_view credit_text = "Sia programa parase Vardenaitiskis";
 }
 
 bool pollKey(Run& run) {
@@ -19,7 +19,7 @@ void showCredit(Run& run) {
     Machine& m = run.machine;
     m.setTextPosition(1, 1);
     m.setTextColour(4);
-    m.printText(creditText, true);
+    m.printText(credit_text, true);
     const float start = m.clockSeconds();
     // The key test comes first in every pass; the key that ends the wait is dropped.
     // The absolute difference also ends the wait when the clock falls back at midnight.
@@ -29,7 +29,7 @@ void showCredit(Run& run) {
     m.setTextPosition(1, 1);
     // The foreground attribute stays 0 afterwards: the light burst's rays inherit it.
     m.setTextColour(0);
-    m.printText(creditText, true);
+    m.printText(credit_text, true);
 }
 
 }  // namespace dv

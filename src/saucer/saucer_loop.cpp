@@ -3,8 +3,8 @@
 #include <cmath>
 
 #include "draw/scenery.h"
-#include "run/key_poll.h"
 #include "platform/numbers.h"
+#include "run/key_poll.h"
 #include "saucer/saucer_scene.h"
 
 namespace dv {

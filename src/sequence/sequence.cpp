@@ -1,8 +1,8 @@
 #include "draw/scenery.h"
 #include "finale/finale.h"
-#include "sequence/sequence.h"
 #include "night/night_scene.h"
 #include "saucer/saucer_scene.h"
+#include "sequence/sequence.h"
 
 namespace dv {
 
