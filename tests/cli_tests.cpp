@@ -13,6 +13,7 @@
 #include <sstream>
 #include <thread>
 
+#include "cli/config_file.h"
 #include "cli/options.h"
 #include "session/key_timeline.h"
 #include "support/png_reader.h"
@@ -94,6 +95,70 @@ TEST(Options, ABadOneNamesItself) {
     }
 }
 
+TEST(ConfigFile, SetsWhatTheCommandLineLeavesAndTheCommandLineWins) {
+    const std::vector<ConfigLine> config = {
+        {"c.conf", 1, "scale", "3"}, {"c.conf", 2, "mute", std::nullopt},
+        {"c.conf", 3, "output-dir", "/tmp/videos"}, {"c.conf", 4, "speed", "2"}};
+    const Options from_file = parseOptions({}, config);
+    EXPECT_EQ(from_file.scale, 3);
+    EXPECT_TRUE(from_file.mute);
+    EXPECT_EQ(from_file.output_dir, "/tmp/videos");
+    EXPECT_EQ(from_file.speed, 2);
+    const Options overridden = parseOptions({"--scale", "2", "--speed=0.5"}, config);
+    EXPECT_EQ(overridden.scale, 2);
+    EXPECT_EQ(overridden.speed, 0.5);
+    // A window setting in the file does not stop a replay.
+    EXPECT_EQ(parseOptions({"replay", "s.txt"}, config).mode, Options::Mode::Replay);
+}
+
+TEST(ConfigFile, ABadLineNamesItsFileAndLine) {
+    struct Case {
+        ConfigLine line;
+        const char* says;
+    };
+    const Case cases[] = {
+        {{"c.conf", 3, "bogus", std::nullopt}, "c.conf:3: unknown option 'bogus'"},
+        {{"c.conf", 4, "scale", "0"}, "c.conf:4: --scale: '0' is not a whole number"},
+        {{"c.conf", 5, "scale", std::nullopt}, "c.conf:5: 'scale' needs a value"},
+        {{"c.conf", 6, "mute", "yes"}, "c.conf:6: 'mute' takes no value"},
+        {{"c.conf", 7, "record", "x.mp4"}, "c.conf:7: 'record' belongs on the command line"},
+        {{"c.conf", 8, "headless", std::nullopt}, "c.conf:8: 'headless' belongs on the command line"},
+    };
+    for (const Case& c : cases) {
+        try {
+            parseOptions({}, {c.line});
+            ADD_FAILURE() << "accepted: " << c.line.name;
+        } catch (const OptionError& error) {
+            EXPECT_EQ(std::string(error.what()).find(c.says), 0u) << error.what();
+        }
+    }
+}
+
+TEST(ConfigFile, ReadsOptionLinesSkipsCommentsAndStartsTildeAtHome) {
+    const fs::path folder = fs::path(DV_BINARY_DIR) / "cli_tests" / "config_file";
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    const fs::path file = folder / "dangavilkiai.conf";
+    std::ofstream(file) << "# settings\n\n  scale = 3 \nfullscreen\noutput-dir=~/Videos\n";
+    const std::vector<ConfigLine> lines = readConfigFile(file);
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0].line, 3);
+    EXPECT_EQ(lines[0].name, "scale");
+    EXPECT_EQ(lines[0].value, "3");
+    EXPECT_EQ(lines[1].value, std::nullopt);
+    EXPECT_EQ(lines[2].value, std::string(std::getenv("HOME")) + "/Videos");
+
+    std::ofstream(file) << "scale=2\n--mute\n";
+    try {
+        readConfigFile(file);
+        ADD_FAILURE() << "a line with dashes was accepted";
+    } catch (const OptionError& error) {
+        EXPECT_EQ(std::string(error.what()).find(file.string() + ":2: '--mute' is not an option"), 0u)
+            << error.what();
+    }
+    EXPECT_TRUE(readConfigFile(folder / "missing.conf").empty());
+}
+
 TEST(KeyTimeline, NamesEveryKeyTheShowCanGet) {
     struct Case {
         const char* name;
@@ -148,9 +213,11 @@ protected:
 
     std::string path(const std::string& name) const { return (dir_ / name).string(); }
 
+    // The player with its config folder in this test's folder (empty unless the
+    // test writes config/dangavilkiai/dangavilkiai.conf), whatever the user has.
     Result run(const std::string& args) const {
-        const std::string command = std::string(DV_PLAYER) + " " + args + " >" + path("out.txt") +
-                                    " 2>" + path("err.txt");
+        const std::string command = "XDG_CONFIG_HOME=" + path("config") + " " + DV_PLAYER + " " +
+                                    args + " >" + path("out.txt") + " 2>" + path("err.txt");
         const int raw = std::system(command.c_str());
         return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, read(path("err.txt")), read(path("out.txt"))};
     }
@@ -187,6 +254,22 @@ TEST_F(Player, BadOptionsAndUnwritableOutputsExitTwoBeforeTheShow) {
         EXPECT_EQ(result.status, 2) << args;
         EXPECT_FALSE(result.err.empty()) << args;
     }
+}
+
+TEST_F(Player, ABadConfigLineStopsTheRunUnlessTheConfigIsSkipped) {
+    fs::create_directories(dir_ / "config/dangavilkiai");
+    const std::string conf = path("config/dangavilkiai/dangavilkiai.conf");
+    write("config/dangavilkiai/dangavilkiai.conf", "# mine\nquiet\nscale=99\n");
+    const Result bad = run("--headless --screenshot 1:" + path("a.png"));
+    EXPECT_EQ(bad.status, 2);
+    EXPECT_EQ(bad.err.rfind("dangavilkiai: " + conf + ":3: --scale: '99'", 0), 0u) << bad.err;
+    EXPECT_FALSE(fs::exists(path("a.png")));
+
+    const Result skipped = run("--no-config --headless --quiet --screenshot 1:" + path("a.png"));
+    EXPECT_EQ(skipped.status, 0) << skipped.err;
+    EXPECT_TRUE(fs::exists(path("a.png")));
+    // --help needs no config.
+    EXPECT_EQ(run("--help").status, 0);
 }
 
 TEST_F(Player, ReplayWritesTheFinalFrameAsAnIndexedPng) {

@@ -362,16 +362,19 @@ TEST(Recording, ARecordingCutShortIsStillPlayable) {
     }
 }
 
-TEST(VideoNames, TakeTheNextFreeNumberAndNeverAnExistingFile) {
+TEST(NumberedNames, ScreenshotsAndVideosShareOneNumberingAndNeverTakeAnExistingFile) {
     const fs::path folder = scratch("names");
     fs::create_directories(folder);
-    std::ofstream(folder / "dangavilkiai-2.mp4") << "kept";
-    EXPECT_EQ(dv::claimNextVideoPath(folder), (folder / "dangavilkiai.mp4").string());
-    EXPECT_EQ(dv::claimNextVideoPath(folder), (folder / "dangavilkiai-3.mp4").string());
-    std::ifstream kept(folder / "dangavilkiai-2.mp4");
+    std::ofstream(folder / "dangavilkiai-0002.png") << "kept";
+    std::ofstream(folder / "dangavilkiai-0003.mp4") << "kept";
+    EXPECT_EQ(dv::claimNumberedPath(folder, ".mp4"), (folder / "dangavilkiai-0001.mp4").string());
+    // 0002 and 0003 are taken by either kind.
+    EXPECT_EQ(dv::claimNumberedPath(folder, ".mp4"), (folder / "dangavilkiai-0004.mp4").string());
+    EXPECT_EQ(dv::claimNumberedPath(folder, ".png"), (folder / "dangavilkiai-0005.png").string());
+    std::ifstream kept(folder / "dangavilkiai-0002.png");
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "kept");
     fs::remove_all(folder);
-    EXPECT_THROW(dv::claimNextVideoPath(folder), dv::RecordError);
+    EXPECT_THROW(dv::claimNumberedPath(folder, ".png"), dv::RecordError);
 }
 
 TEST(VideoToggle, EachStartRecordsTheFramesUntilItsStopToTheNextFreeName) {
@@ -387,22 +390,22 @@ TEST(VideoToggle, EachStartRecordsTheFramesUntilItsStopToTheNextFreeName) {
         }
     };
     feedRange(0, 5);  // not recording: dropped
-    EXPECT_EQ(video.toggle(), (folder / "dangavilkiai.mp4").string());
+    EXPECT_EQ(video.toggle(), (folder / "dangavilkiai-0001.mp4").string());
     EXPECT_TRUE(video.recording());
     feedRange(5, 15);
-    EXPECT_EQ(video.toggle(), (folder / "dangavilkiai.mp4").string());
+    EXPECT_EQ(video.toggle(), (folder / "dangavilkiai-0001.mp4").string());
     EXPECT_FALSE(video.recording());
     feedRange(15, 20);
-    EXPECT_EQ(video.toggle(), (folder / "dangavilkiai-2.mp4").string());
+    EXPECT_EQ(video.toggle(), (folder / "dangavilkiai-0002.mp4").string());
     feedRange(20, 23);
     video.finish();  // the run ends while recording
     EXPECT_FALSE(video.recording());
 
-    const DecodedVideo first = decode(folder / "dangavilkiai.mp4");
+    const DecodedVideo first = decode(folder / "dangavilkiai-0001.mp4");
     ASSERT_EQ(first.frames.size(), 10u);
     EXPECT_NEAR(int(rgbAt(first.frames[0], 2 * width, 2 * 130, 2 * 310).green),
                 int(pictures[5].rgb(130, 310).green), 24);  // the box as it was at frame 5
-    EXPECT_EQ(decode(folder / "dangavilkiai-2.mp4").frames.size(), 3u);
+    EXPECT_EQ(decode(folder / "dangavilkiai-0002.mp4").frames.size(), 3u);
     EXPECT_EQ(video.takeFailure(), "");
 }
 
@@ -534,20 +537,20 @@ TEST(RecordingRun, TheMkvFrameAtAGivenTimeIsTheScreenshotOfThatTime) {
 TEST(RecordingRun, WithoutADisplayThePlayerAloneRecordsTheShowToTheNextFreeName) {
     const fs::path folder = scratch("no-display");
     fs::create_directories(folder);
-    std::ofstream(folder / "dangavilkiai.mp4") << "kept";
+    std::ofstream(folder / "dangavilkiai-0001.png") << "kept";
     // Stopped once it records, to keep the test short.
     const Child child = runPlayer({}, {.err = Stderr::Terminal, .folder = folder, .display = false,
                                        .out = folder / "stdout.txt"},
                                   recordingUnderWay);
     EXPECT_EQ(child.status, 0) << child.err;
-    const std::string video = (folder / "dangavilkiai-2.mp4").string();
+    const std::string video = (folder / "dangavilkiai-0002.mp4").string();
     EXPECT_EQ(child.err.substr(0, child.err.find("\r\n")),
               "dangavilkiai: no display (DISPLAY and WAYLAND_DISPLAY are not set): recording the show to " +
                   video + " instead");
     std::ifstream out(folder / "stdout.txt");
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(out), {}),
               "dangavilkiai: the show is recorded in " + video + "\n");
-    std::ifstream kept(folder / "dangavilkiai.mp4");
+    std::ifstream kept(folder / "dangavilkiai-0001.png");
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "kept");
     EXPECT_GE(decode(video).frames.size(), 6u);
 }

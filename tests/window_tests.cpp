@@ -193,20 +193,6 @@ TEST(AudioQueue, KeepsAFixedLatencyPrimingWhenDryAndSkippingWhenOverfull) {
     EXPECT_LE((dv::max_queue_samples + dv::device_buffer_samples) * 1000 / 48000, 50);
 }
 
-TEST(Screenshot, TakesTheFirstFreeNumberedName) {
-    const std::filesystem::path folder =
-        std::filesystem::path(testing::TempDir()) / "dangavilkiai_screenshot_names";
-    std::filesystem::remove_all(folder);
-    std::filesystem::create_directories(folder);
-    EXPECT_EQ(dv::nextScreenshotPath(folder), folder / "dangavilkiai-001.png");
-    for (const char* taken : {"dangavilkiai-001.png", "dangavilkiai-002.png", "dangavilkiai-004.png"}) {
-        std::ofstream(folder / taken) << "taken";
-    }
-    EXPECT_EQ(dv::nextScreenshotPath(folder), folder / "dangavilkiai-003.png");
-    EXPECT_EQ(dv::nextScreenshotPath({}), "dangavilkiai-001.png");
-    std::filesystem::remove_all(folder);
-}
-
 // ---------------------------------------------------------------------------
 // The real window under Xvfb: the player at --scale 2 shows the night scene in
 // the night palette, Ctrl+F5 saves the screen, a key brings the saucer scene;
@@ -280,7 +266,7 @@ TEST_F(WindowEndToEnd, ShowsTheNightSceneAtScaleTwoSavesItOnCtrlF5MovesOnAtAKeyA
 
     // Ctrl+F5 saves the screen at 1:1 as an indexed PNG under the first free name.
     x("xdotool key --window " + window + " ctrl+F5");
-    const fs::path saved = folder_ / "dangavilkiai-001.png";
+    const fs::path saved = folder_ / "dangavilkiai-0001.png";
     for (int i = 0; i < 100 && !fs::exists(saved); ++i) std::this_thread::sleep_for(20ms);
     std::this_thread::sleep_for(100ms);
     const std::string png = slurp(saved);
@@ -293,7 +279,7 @@ TEST_F(WindowEndToEnd, ShowsTheNightSceneAtScaleTwoSavesItOnCtrlF5MovesOnAtAKeyA
     EXPECT_EQ(big_endian(16), 640);
     EXPECT_EQ(big_endian(20), 480);
     EXPECT_EQ(png[25], 3) << "an indexed PNG";
-    EXPECT_NE(slurp(folder_ / "stderr.txt").find("dangavilkiai-001.png"), std::string::npos);
+    EXPECT_NE(slurp(folder_ / "stderr.txt").find(" " + saved.string() + "\n"), std::string::npos);
 
     // A key ends the night scene. The saucer scene runs in the default palette
     // with its ground band of dark grey and warm grey (y 410-469, 820-939 on
@@ -340,8 +326,9 @@ TEST_F(WindowEndToEnd, CtrlF9SigtermAndSigintEndTheRunAtOnceWithStatusZero) {
     }
 }
 
-TEST_F(WindowEndToEnd, CtrlF7RecordsAVideoWhileTheTitleShowsRecAndRecordAlsoWorks) {
-    auto player = startPlayer({"--mute", "--record", (folder_ / "run.gif").string()});
+TEST_F(WindowEndToEnd, CtrlF7RecordsAVideoInTheOutputFolderWhileTheTitleShowsRecAndRecordAlsoWorks) {
+    fs::create_directories(folder_ / "videos");
+    auto player = startPlayer({"--mute", "--record", (folder_ / "run.gif").string(), "--output-dir", "videos"});
     const std::string window = windowOf(*player);
     ASSERT_FALSE(window.empty()) << slurp(folder_ / "stderr.txt");
     const auto titleWhen = [&](bool recording) {
@@ -363,7 +350,7 @@ TEST_F(WindowEndToEnd, CtrlF7RecordsAVideoWhileTheTitleShowsRecAndRecordAlsoWork
     ASSERT_TRUE(status) << "still running after Ctrl+F9";
     EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << "wait status " << *status;
 
-    const fs::path video = folder_ / "dangavilkiai.mp4";
+    const fs::path video = folder_ / "videos/dangavilkiai-0001.mp4";
     const std::string err = slurp(folder_ / "stderr.txt");
     EXPECT_NE(err.find("recording to " + video.string()), std::string::npos) << err;
     EXPECT_NE(err.find("recorded " + video.string()), std::string::npos) << err;

@@ -10,6 +10,7 @@
 #include <span>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -110,20 +111,20 @@ void writeIndexedPng(const std::string& path, const Frame& frame);
 // 48 kHz mono 16-bit samples as a WAV file.
 void writeWavFile(const std::string& path, std::span<const std::int16_t> samples);
 
-// Ctrl+F5: the frame saved as an indexed PNG under the first free numbered name in
-// `folder` (dangavilkiai-001.png, ...); says on stderr where, or why it could not.
+// The files the window saves on request share one numbering in their folder:
+// dangavilkiai-0001.png, dangavilkiai-0002.mp4, ... Creates the first name whose
+// number no such file has taken yet, with `ending` (".png" or ".mp4"), as an
+// empty file, so that no other run takes it meanwhile, and returns its path.
+// Never overwrites a file. Throws RecordError naming the path when it cannot
+// create one.
+std::string claimNumberedPath(const std::filesystem::path& folder, std::string_view ending);
+
+// Ctrl+F5: the frame saved as an indexed PNG under the next numbered name in
+// `folder`; says on stderr where (the whole path), or why it could not.
 void saveNumberedScreenshot(const Frame& frame, const std::filesystem::path& folder);
-// The first numbered screenshot name in `folder` that no file has taken yet.
-std::filesystem::path nextScreenshotPath(const std::filesystem::path& folder);
 
-// Creates the first free video name in `folder` (dangavilkiai.mp4, then
-// dangavilkiai-2.mp4, ...) as an empty file, so that no other recording takes it
-// meanwhile, and returns its path. Never overwrites a file. Throws RecordError
-// naming the folder when it cannot create one.
-std::string claimNextVideoPath(const std::filesystem::path& folder);
-
-// The video that Ctrl+F7 starts and stops: each start records to the next free
-// video name in a folder, each stop finishes that file. As a Recorder it takes
+// The video that Ctrl+F7 starts and stops: each start records to the next
+// numbered name in a folder, each stop finishes that file. As a Recorder it takes
 // every frame and keeps those that come while a recording runs. A recording that
 // fails to write stops, and its failure waits to be taken, so the show plays on.
 class VideoToggle final : public Recorder {

@@ -11,6 +11,13 @@
 
 namespace dv {
 
+namespace {
+
+// The files the window saves on request, numbered together.
+constexpr std::string_view numbered_endings[] = {".png", ".mp4"};
+
+}  // namespace
+
 void checkWritable(const std::string& path) {
     namespace fs = std::filesystem;
     std::error_code error;
@@ -29,21 +36,19 @@ void checkWritable(const std::string& path) {
     }
 }
 
-std::filesystem::path nextScreenshotPath(const std::filesystem::path& folder) {
+std::string claimNumberedPath(const std::filesystem::path& folder, std::string_view ending) {
     for (int number = 1;; ++number) {
-        char name[32];
-        std::snprintf(name, sizeof name, "dangavilkiai-%03d.png", number);
-        std::filesystem::path path = folder / name;
-        std::error_code error;
-        if (!std::filesystem::exists(std::filesystem::symlink_status(path, error))) return path;
-    }
-}
-
-std::string claimNextVideoPath(const std::filesystem::path& folder) {
-    for (int number = 1;; ++number) {
-        const std::string name =
-            number == 1 ? "dangavilkiai.mp4" : "dangavilkiai-" + std::to_string(number) + ".mp4";
-        const std::string path = (folder / name).string();
+        char stem[32];
+        std::snprintf(stem, sizeof stem, "dangavilkiai-%04d", number);
+        // One numbering for every kind: a number taken by any of them is passed.
+        bool taken = false;
+        for (const std::string_view kind : numbered_endings) {
+            std::error_code error;
+            taken = taken || std::filesystem::exists(
+                                 std::filesystem::symlink_status(folder / (stem + std::string(kind)), error));
+        }
+        if (taken) continue;
+        const std::string path = (folder / (stem + std::string(ending))).string();
         // O_EXCL: the name is ours only if this call created it.
         const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0) {

@@ -1,10 +1,12 @@
 #include "cli/command_line.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
 
 #include "capture/capture.h"
+#include "cli/config_file.h"
 #include "cli/options.h"
 #include "cli/replay_command.h"
 #include "cli/runs.h"
@@ -15,17 +17,17 @@ namespace dv {
 namespace {
 
 // `dangavilkiai` alone where no window can open: the show on the built-in key
-// timeline, recorded to the next free dangavilkiai[-N].mp4 in the current folder.
-int recordInsteadOfWindow(const std::string& why) {
+// timeline, recorded to the next numbered video in the output folder.
+int recordInsteadOfWindow(const Options& options, const std::string& why) {
     std::string path;
     try {
-        path = claimNextVideoPath(std::filesystem::current_path());
+        path = claimNumberedPath(outputFolderOf(options), ".mp4");
     } catch (const RecordError& error) {
         std::fprintf(stderr, "dangavilkiai: %s: %s\n", why.c_str(), error.what());
         return 2;
     }
     std::fprintf(stderr, "dangavilkiai: %s: recording the show to %s instead\n", why.c_str(), path.c_str());
-    Options headless;
+    Options headless = options;
     headless.mode = Options::Mode::Headless;
     headless.records = {path};
     const int status = runHeadless(headless);
@@ -44,7 +46,10 @@ int recordInsteadOfWindow(const std::string& why) {
 int runCommandLine(const std::vector<std::string>& args) {
     Options options;
     try {
-        options = parseOptions(args);
+        std::vector<ConfigLine> config;
+        const bool skip_config = std::find(args.begin(), args.end(), "--no-config") != args.end();
+        if (const auto path = configFilePath(); path && !skip_config) config = readConfigFile(*path);
+        options = parseOptions(args, config);
     } catch (const OptionError& error) {
         std::fprintf(stderr, "dangavilkiai: %s (see dangavilkiai --help)\n", error.what());
         return 2;
@@ -54,7 +59,7 @@ int runCommandLine(const std::vector<std::string>& args) {
         case Options::Mode::Version: std::printf("dangavilkiai %s\n", DV_VERSION); return 0;
         case Options::Mode::Window: {
             std::string why;
-            if (args.empty() && !displayAvailable(&why)) return recordInsteadOfWindow(why);
+            if (args.empty() && !displayAvailable(&why)) return recordInsteadOfWindow(options, why);
             return runInWindow(options);
         }
         case Options::Mode::Headless: return runHeadless(options);

@@ -17,11 +17,16 @@ using Mode = Options::Mode;
 // Which runs an option belongs to.
 enum class For { Any, Show, Replay };
 
+// Whether a config file may set the option: settings a user keeps, not the
+// outputs, keys or clock of one run.
+enum class Config { Allowed, Refused };
+
 struct OptionSpec {
     std::string_view name;
     bool takes_value;
     For runs;
     std::function<void(Options&, const std::string&)> apply;
+    Config config = Config::Refused;
 };
 
 [[noreturn]] void bad(std::string_view option, std::string_view value, std::string_view expected) {
@@ -90,7 +95,8 @@ const std::vector<OptionSpec>& optionSpecs() {
                  throw OptionError(std::string("--keys: ") + error.what());
              }
          }},
-        {"--speed", true, For::Any, [](Options& o, const std::string& v) { o.speed = speedOf(v); }},
+        {"--speed", true, For::Any, [](Options& o, const std::string& v) { o.speed = speedOf(v); },
+         Config::Allowed},
         {"--start-time", true, For::Any,
          [](Options& o, const std::string& v) { o.start_time_of_day_ns = startTimeOf(v); }},
         {"--seed", true, For::Any,
@@ -111,15 +117,26 @@ const std::vector<OptionSpec>& optionSpecs() {
              if (v.empty()) bad("--trace", v, "a file");
              o.trace_path = v;
          }},
-        {"--quiet", false, For::Show, [](Options& o, const std::string&) { o.quiet = true; }},
+        {"--quiet", false, For::Show, [](Options& o, const std::string&) { o.quiet = true; },
+         Config::Allowed},
         {"--scale", true, For::Show,
          [](Options& o, const std::string& v) {
              const auto scale = wholeNumber<int>(v);
              if (!scale || *scale < 1 || *scale > 16) bad("--scale", v, "a whole number from 1 to 16");
              o.scale = *scale;
-         }},
-        {"--fullscreen", false, For::Show, [](Options& o, const std::string&) { o.fullscreen = true; }},
-        {"--mute", false, For::Show, [](Options& o, const std::string&) { o.mute = true; }},
+         },
+         Config::Allowed},
+        {"--fullscreen", false, For::Show, [](Options& o, const std::string&) { o.fullscreen = true; },
+         Config::Allowed},
+        {"--mute", false, For::Show, [](Options& o, const std::string&) { o.mute = true; },
+         Config::Allowed},
+        {"--output-dir", true, For::Show,
+         [](Options& o, const std::string& v) {
+             if (v.empty()) bad("--output-dir", v, "a folder");
+             o.output_dir = v;
+         },
+         Config::Allowed},
+        {"--no-config", false, For::Any, [](Options&, const std::string&) {}},
         {"--png", true, For::Replay,
          [](Options& o, const std::string& v) {
              if (v.empty()) bad("--png", v, "a file");
@@ -134,20 +151,53 @@ const std::vector<OptionSpec>& optionSpecs() {
     return specs;
 }
 
+const OptionSpec* specNamed(std::string_view name) {
+    for (const OptionSpec& spec : optionSpecs()) {
+        if (spec.name == name) return &spec;
+    }
+    return nullptr;
+}
+
+// The config file's settings, each as its option would set them.
+void applyConfig(Options& options, const std::vector<ConfigLine>& config) {
+    for (const ConfigLine& line : config) {
+        const std::string where = line.file + ":" + std::to_string(line.line) + ": ";
+        const OptionSpec* spec = specNamed("--" + line.name);
+        if (!spec) throw OptionError(where + "unknown option '" + line.name + "'");
+        if (spec->config == Config::Refused) {
+            throw OptionError(where + "'" + line.name +
+                              "' belongs on the command line, not in the config file");
+        }
+        if (spec->takes_value != line.value.has_value()) {
+            throw OptionError(where + "'" + line.name + "' " +
+                              (spec->takes_value ? "needs a value (" + line.name + "=VALUE)"
+                                                 : "takes no value"));
+        }
+        try {
+            spec->apply(options, line.value.value_or(""));
+        } catch (const OptionError& error) {
+            throw OptionError(where + error.what());
+        }
+    }
+}
+
 }  // namespace
 
-Options parseOptions(const std::vector<std::string>& args) {
-    Options options;
-    bool replay = false;
-    bool script_given = false;
-    std::vector<const OptionSpec*> used;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
+Options parseOptions(const std::vector<std::string>& args, const std::vector<ConfigLine>& config) {
+    for (const std::string& arg : args) {
         if (arg == "--help" || arg == "-h" || arg == "--version") {
             Options asked;
             asked.mode = arg == "--version" ? Mode::Version : Mode::Help;
             return asked;
         }
+    }
+    Options options;
+    applyConfig(options, config);
+    bool replay = false;
+    bool script_given = false;
+    std::vector<const OptionSpec*> used;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
         if (!arg.starts_with("-") || arg == "-") {
             if (i == 0 && arg == "replay") {
                 replay = true;
@@ -161,10 +211,7 @@ Options parseOptions(const std::vector<std::string>& args) {
         }
         const std::size_t equals = arg.find('=');
         const std::string name = arg.substr(0, equals);
-        const OptionSpec* spec = nullptr;
-        for (const OptionSpec& candidate : optionSpecs()) {
-            if (candidate.name == name) spec = &candidate;
-        }
+        const OptionSpec* spec = specNamed(name);
         if (!spec) throw OptionError("unknown option '" + name + "'");
         std::string value;
         if (!spec->takes_value) {
@@ -240,13 +287,24 @@ The window:
   --scale N               enlarge the picture N times (1-16; default: what fits)
   --fullscreen            start in full screen
   --mute                  play without sound
-  Keys in the window: Alt+Enter full screen, Ctrl+F5 screenshot (dangavilkiai-NNN.png
-  in the current folder), Ctrl+F7 start or stop a video (dangavilkiai.mp4, then
-  dangavilkiai-2.mp4, ... in the current folder), Ctrl+F9 quit. Ctrl+Pause is
+  --output-dir DIR        where Ctrl+F5 and Ctrl+F7 save their files, and where
+                          the show is recorded without a display (default: the
+                          current folder)
+  Keys in the window: Alt+Enter full screen, Ctrl+F5 screenshot, Ctrl+F7 start or
+  stop a video (numbered together: dangavilkiai-0001.png, dangavilkiai-0002.mp4,
+  ... in the output folder, never overwriting a file), Ctrl+F9 quit. Ctrl+Pause is
   Ctrl+Break, Pause or Ctrl+NumLock halts the show; without those keys:
   Ctrl+Shift+B for Ctrl+Break, Ctrl+Shift+P for the halt.
   Without a display, dangavilkiai alone records the show on the built-in
-  timeline to dangavilkiai.mp4 (or the next free dangavilkiai-N.mp4) instead.
+  timeline to the next free dangavilkiai-NNNN.mp4 in the output folder instead.
+
+The config file:
+  --no-config             do not read the config file
+  $XDG_CONFIG_HOME/dangavilkiai/dangavilkiai.conf (by default
+  ~/.config/dangavilkiai/dangavilkiai.conf) holds settings for every run, one
+  long option a line without its dashes: speed, quiet, scale, fullscreen, mute,
+  output-dir (e.g. "scale=3", "mute", "output-dir=~/Videos"); lines starting with
+  # are comments. The command line overrides it.
 
 Replay:
   --png OUT.png           write the final frame as an indexed PNG

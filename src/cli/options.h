@@ -32,6 +32,7 @@ struct Options {
     int scale = 0;            // --scale N; 0 = the largest whole number that fits
     bool fullscreen = false;  // --fullscreen
     bool mute = false;        // --mute
+    std::optional<std::string> output_dir;  // --output-dir DIR: where Ctrl+F5 and Ctrl+F7 save
 
     // replay SCRIPT [--png OUT.png] [--wav FILE] [--keys SPEC]
     std::string script_path;
@@ -45,9 +46,19 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// One line of the config file: a long option without its dashes.
+struct ConfigLine {
+    std::string file;
+    int line = 0;
+    std::string name;
+    std::optional<std::string> value;
+};
+
 // Parses the arguments after the program's name, GNU style (`--opt value` and
-// `--opt=value`). Throws OptionError.
-Options parseOptions(const std::vector<std::string>& args);
+// `--opt=value`), over the settings of the config file's lines. Throws
+// OptionError; one for a config line starts with "FILE:LINE: ".
+Options parseOptions(const std::vector<std::string>& args,
+                     const std::vector<ConfigLine>& config = {});
 
 // What --help prints.
 std::string helpText();

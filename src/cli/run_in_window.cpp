@@ -34,6 +34,11 @@ int runInWindow(const Options& options) {
         return 1;
     }
 
+    const std::filesystem::path folder = outputFolderOf(options);
+    if (std::error_code error; !std::filesystem::is_directory(folder, error)) {
+        std::fprintf(stderr, "dangavilkiai: --output-dir %s: not a folder\n", folder.c_str());
+        return 2;
+    }
     Outputs outputs;
     try {
         outputs = openOutputs(outputRequestsFor(options));
@@ -44,7 +49,7 @@ int runInWindow(const Options& options) {
     const WindowSettings settings{.scale = options.scale,
                                   .fullscreen = options.fullscreen,
                                   .mute = options.mute,
-                                  .output_folder = std::filesystem::current_path()};
+                                  .output_folder = folder};
     // The video of Ctrl+F7.
     auto toggle = std::make_unique<VideoToggle>(settings.output_folder);
     VideoToggle& video = *toggle;

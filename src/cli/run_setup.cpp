@@ -21,6 +21,10 @@ OutputRequests outputRequestsFor(const Options& options) {
     return requests;
 }
 
+std::filesystem::path outputFolderOf(const Options& options) {
+    return std::filesystem::absolute(options.output_dir.value_or(".")).lexically_normal();
+}
+
 int playToEnd(Machine& machine, Outputs& outputs) {
     try {
         const int status = playShow(machine);

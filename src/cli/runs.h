@@ -2,6 +2,7 @@
 // The runs the command line builds: each opens the outputs asked for, makes the
 // machine and its host, plays the show and finishes the outputs.
 #include <cstdint>
+#include <filesystem>
 
 #include "capture/capture.h"
 #include "cli/options.h"
@@ -23,6 +24,10 @@ MachineConfig machineConfigFor(const Options& options, std::int64_t default_star
 
 // The outputs the command line asks for.
 OutputRequests outputRequestsFor(const Options& options);
+
+// Where the window's Ctrl+F5 and Ctrl+F7 save: --output-dir, or the current
+// folder, as an absolute path.
+std::filesystem::path outputFolderOf(const Options& options);
 
 // Plays the show to its end, or until the host ends the run, then presents the
 // final frame. Returns 1 when a recording failed meanwhile (said on stderr),

@@ -86,6 +86,8 @@ public:
         } else {
             ::unsetenv("DISPLAY");
         }
+        // No config file of the user's reaches a test's player.
+        ::setenv("XDG_CONFIG_HOME", "/nonexistent/dangavilkiai-tests", 1);
         for (const auto& [name, value] : setup.environment) ::setenv(name.c_str(), value.c_str(), 1);
         if (setup.file_size_limit_bytes) {
             ::signal(SIGXFSZ, SIG_IGN);  // kept across exec

@@ -43,11 +43,15 @@ std::unique_ptr<Recorder> openScreenshotRecorder(const Screenshot& screenshot) {
 }
 
 void saveNumberedScreenshot(const Frame& frame, const std::filesystem::path& folder) {
-    const std::filesystem::path path = nextScreenshotPath(folder);
+    std::string path;
     try {
-        writeIndexedPng(path.string(), frame);
-        std::fprintf(stderr, "dangavilkiai: saved the screen to %s\n", path.string().c_str());
+        path = claimNumberedPath(std::filesystem::absolute(folder), ".png");
+        writeIndexedPng(path, frame);
+        std::fprintf(stderr, "dangavilkiai: saved the screen to %s\n", path.c_str());
     } catch (const RecordError& error) {
+        // The name claimed for it is given back.
+        std::error_code ignored;
+        if (!path.empty()) std::filesystem::remove(path, ignored);
         std::fprintf(stderr, "dangavilkiai: no screenshot: %s\n", error.what());
     }
 }

@@ -9,7 +9,7 @@ std::string VideoToggle::toggle() {
         finish();
         return path_;
     }
-    path_ = claimNextVideoPath(folder_);
+    path_ = claimNumberedPath(folder_, ".mp4");
     recorder_ = openMp4Recorder(path_);
     return path_;
 }
