@@ -2,26 +2,16 @@
 // has an entry in the page, and the page names no option the player lacks.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <fstream>
 #include <iterator>
-#include <memory>
 #include <regex>
-#include <set>
 #include <sstream>
 #include <string>
 
+#include "support/help_options.h"
+
+namespace dv::test {
 namespace {
-
-using Names = std::set<std::string>;
-
-std::string helpOfPlayer() {
-    const std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(DV_PLAYER " --help", "r"), pclose);
-    std::string text;
-    char chunk[4096];
-    while (pipe && std::fgets(chunk, sizeof chunk, pipe.get())) text += chunk;
-    return text;
-}
 
 // The man page's source as it reads: "\-" as "-", without font changes and
 // zero-width escapes.
@@ -31,17 +21,6 @@ std::string manPageText() {
     text = std::regex_replace(text, std::regex(R"(\\f[BIRP])"), "");
     text = std::regex_replace(text, std::regex(R"(\\[&%])"), "");
     return std::regex_replace(text, std::regex(R"(\\-)"), "-");
-}
-
-// Options are words that start with one or two dashes after a space, a bracket
-// or a comma, as in "[--png OUT.png]" or "--help, -h" (not "f1-f12").
-Names optionsIn(const std::string& text) {
-    static const std::regex option(R"((?:^|[\s\[(,])(--?[a-z][a-z-]*))");
-    Names names;
-    for (auto it = std::sregex_iterator(text.begin(), text.end(), option); it != std::sregex_iterator(); ++it) {
-        names.insert((*it)[1]);
-    }
-    return names;
 }
 
 // The options of the page's entries: the tag line after each ".TP".
@@ -54,14 +33,8 @@ Names manPageEntries(const std::string& text) {
     return optionsIn(tags);
 }
 
-std::string listed(const Names& names) {
-    std::string text;
-    for (const std::string& name : names) text += " " + name;
-    return text;
-}
-
 TEST(ManPage, HasAnEntryForEveryOptionOfHelp) {
-    const Names help = optionsIn(helpOfPlayer());
+    const Names help = optionsOfHelp();
     ASSERT_TRUE(help.count("--headless") && help.count("--png")) << "no options read from --help";
     const Names entries = manPageEntries(manPageText());
     Names missing;
@@ -72,7 +45,7 @@ TEST(ManPage, HasAnEntryForEveryOptionOfHelp) {
 }
 
 TEST(ManPage, NamesNoOptionThatHelpLacks) {
-    const Names help = optionsIn(helpOfPlayer());
+    const Names help = optionsOfHelp();
     Names unknown;
     for (const std::string& name : optionsIn(manPageText())) {
         if (!help.count(name)) unknown.insert(name);
@@ -81,3 +54,4 @@ TEST(ManPage, NamesNoOptionThatHelpLacks) {
 }
 
 }  // namespace
+}  // namespace dv::test
