@@ -13,13 +13,15 @@ play_packages=(
 )
 # Everything the tests use, the web page's build and its browser tests included
 # (they compare the page's frames with the native player's). npm comes with some
-# builds of nodejs; Debian's own npm only when it is missing.
+# builds of nodejs; Debian's own npm only when it is missing. The Debian package's
+# stage builds the .deb (dpkg-dev's dpkg-shlibdeps) and checks it and its files.
 test_packages=(
     "${play_packages[@]}"
     libgtest-dev libbenchmark-dev
     xvfb xdotool imagemagick ffmpeg
     clang libclang-rt-14-dev
     emscripten chromium nodejs
+    bash-completion dpkg-dev lintian appstream desktop-file-utils
 )
 command -v npm >/dev/null 2>&1 || test_packages+=(npm)
 
