@@ -20,6 +20,8 @@ foreach(source ${dv_dist}/dangavilkiai.6 ${dv_dist}/debian/changelog)
     list(APPEND dv_gzipped ${dv_dist_build}/${name}.gz)
 endforeach()
 add_custom_target(dv_gzipped_docs ALL DEPENDS ${dv_gzipped})
+# Built with the player, so that a build of the player alone installs.
+add_dependencies(dangavilkiai dv_gzipped_docs)
 
 install(TARGETS dangavilkiai RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${dv_dist_build}/dangavilkiai.6.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)

@@ -1,15 +1,11 @@
 #!/usr/bin/env bash
-# Builds the Debian package from the optimised build (build/default), checks it
-# with lintian (errors fail) and its desktop entry and AppStream metainfo with
+# Builds the Debian package (dist/package.sh), checks it with lintian (errors fail) and its desktop entry and AppStream metainfo with
 # their validators, installs it with apt-get, runs the installed player, and
 # removes the package again. Installing needs root.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-cmake --build --preset default
-rm -rf build/package
-cpack --config build/default/CPackConfig.cmake -B build/package >/dev/null
-deb=$(echo build/package/dangavilkiai_*_*.deb)
+deb=$(dist/package.sh)
 echo "built $deb ($(stat -c %s "$deb") bytes)"
 echo "Depends: $(dpkg-deb -f "$deb" Depends)"
 lintian --fail-on error "$deb"

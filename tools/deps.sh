@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages a task needs, if any are missing.
 #   tools/deps.sh play   the build of the player
+#   tools/deps.sh package  the build and its Debian package (dpkg-shlibdeps)
 #   tools/deps.sh test   the build plus everything the tests use
 #   tools/deps.sh web    the same as test (the browser tests use the native player)
 # As root it runs apt-get; otherwise it prints the exact command and stops.
@@ -27,9 +28,10 @@ command -v npm >/dev/null 2>&1 || test_packages+=(npm)
 
 case "${1:-}" in
     play) wanted=("${play_packages[@]}") ;;
+    package) wanted=("${play_packages[@]}" dpkg-dev) ;;
     test) wanted=("${test_packages[@]}") ;;
     web) wanted=("${test_packages[@]}") ;;
-    *) echo "usage: tools/deps.sh play|test|web" >&2; exit 2 ;;
+    *) echo "usage: tools/deps.sh play|package|test|web" >&2; exit 2 ;;
 esac
 
 missing=()
