@@ -6,7 +6,7 @@ include(GNUInstallDirs)
 set(dv_dist ${CMAKE_SOURCE_DIR}/dist)
 set(dv_dist_build ${CMAKE_BINARY_DIR}/dist)
 
-# The man page and the changelog go in gzipped, as Debian has them: without a
+# The man page and the Debian changelog go in gzipped, as Debian has them: without a
 # name or time stamp, so the same source gives the same bytes.
 find_program(DV_GZIP gzip REQUIRED)
 set(dv_gzipped)
@@ -38,11 +38,15 @@ foreach(size ${dv_icon_sizes})
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}/apps)
 endforeach()
 
-install(FILES ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/LICENSE ${dv_dist}/debian/copyright
-    ${dv_dist_build}/changelog.gz
-    DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/LICENSES DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
+# What only the Debian package holds (cmake --install leaves it out): the
+# copyright file, the changelog and lintian's overrides.
+install(FILES ${dv_dist}/debian/copyright ${dv_dist_build}/changelog.gz
+    DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT debian EXCLUDE_FROM_ALL)
 install(FILES ${dv_dist}/debian/lintian-overrides
-    DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME dangavilkiai)
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME dangavilkiai
+    COMPONENT debian EXCLUDE_FROM_ALL)
 
 include(${CMAKE_CURRENT_LIST_DIR}/package.cmake)
