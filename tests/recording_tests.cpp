@@ -104,10 +104,16 @@ std::vector<Picture> scene(int frames, const std::function<Picture(int)>& make =
     return pictures;
 }
 
-fs::path scratch_path(const std::string& name) { return fs::temp_directory_path() / "dv_recording_tests" / name; }
+// Each test process has its own folder, so that runs of the suite side by side
+// (two builds, ctest's parallel jobs) never write over each other's files.
+fs::path scratchFolder() {
+    return fs::temp_directory_path() / ("dv_recording_tests_" + std::to_string(::getpid()));
+}
+
+fs::path scratch_path(const std::string& name) { return scratchFolder() / name; }
 
 fs::path scratch(const std::string& name) {
-    const fs::path folder = fs::temp_directory_path() / "dv_recording_tests";
+    const fs::path folder = scratchFolder();
     fs::create_directories(folder);
     const fs::path path = folder / name;
     fs::remove_all(path);

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages a task needs, if any are missing.
 #   tools/deps.sh play   the build of the player
+#   tools/deps.sh package  the build and its Debian package (dpkg-shlibdeps)
 #   tools/deps.sh test   the build plus everything the tests use
 #   tools/deps.sh web    the same as test (the browser tests use the native player)
 # As root it runs apt-get; otherwise it prints the exact command and stops.
@@ -13,21 +14,24 @@ play_packages=(
 )
 # Everything the tests use, the web page's build and its browser tests included
 # (they compare the page's frames with the native player's). npm comes with some
-# builds of nodejs; Debian's own npm only when it is missing.
+# builds of nodejs; Debian's own npm only when it is missing. The Debian package's
+# stage builds the .deb (dpkg-dev's dpkg-shlibdeps) and checks it and its files.
 test_packages=(
     "${play_packages[@]}"
     libgtest-dev libbenchmark-dev
     xvfb xdotool imagemagick ffmpeg
     clang libclang-rt-14-dev
     emscripten chromium nodejs
+    bash-completion dpkg-dev lintian appstream desktop-file-utils
 )
 command -v npm >/dev/null 2>&1 || test_packages+=(npm)
 
 case "${1:-}" in
     play) wanted=("${play_packages[@]}") ;;
+    package) wanted=("${play_packages[@]}" dpkg-dev) ;;
     test) wanted=("${test_packages[@]}") ;;
     web) wanted=("${test_packages[@]}") ;;
-    *) echo "usage: tools/deps.sh play|test|web" >&2; exit 2 ;;
+    *) echo "usage: tools/deps.sh play|package|test|web" >&2; exit 2 ;;
 esac
 
 missing=()

@@ -27,3 +27,6 @@ tools/fuzz.sh 60
 
 stage "the web page in headless Chromium"
 tools/web_test.sh
+
+stage "the Debian package: build, lintian, install, run the installed player, remove"
+dist/check_package.sh

@@ -135,7 +135,9 @@
     canvas.style.width = `${width * scale}px`;
     canvas.style.height = `${height * scale}px`;
   }
-  window.addEventListener('resize', fitCanvas);
+  // The room changes with the window, the frame the page is embedded in, and
+  // the line of help as it wraps.
+  new ResizeObserver(fitCanvas).observe(document.getElementById('stage'));
   document.addEventListener('fullscreenchange', () => {
     fullscreenButton.textContent = document.fullscreenElement ? 'Leave full screen' : 'Full screen';
     fitCanvas();
@@ -313,6 +315,17 @@
       resumedAtMs = performance.now();
       resolve(stamp);
     }));
+  }
+
+  // --- Offline ---------------------------------------------------------------
+
+  // The service worker keeps the page's files, so that it plays offline once
+  // visited. Browsers offer it only to secure origins; elsewhere the page plays
+  // on without it.
+  if ('serviceWorker' in navigator) {
+    window.addEventListener('load', () => {
+      navigator.serviceWorker.register('service-worker.js').catch(() => {});
+    });
   }
 
   window.dvPage = {

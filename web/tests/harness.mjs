@@ -21,9 +21,12 @@ const contentTypes = {
   '.css': 'text/css; charset=utf-8',
   '.wasm': 'application/wasm',
   '.svg': 'image/svg+xml',
+  '.png': 'image/png',
+  '.webmanifest': 'application/manifest+json',
 };
 
-export async function startServer() {
+// Serves `root` (the built site unless a test gives a copy of its own).
+export async function startServer(root = site) {
   const requests = [];
   const server = createServer(async (request, response) => {
     const url = new URL(request.url, 'http://127.0.0.1');
@@ -34,7 +37,7 @@ export async function startServer() {
       return;
     }
     try {
-      const body = await readFile(path.join(site, name));
+      const body = await readFile(path.join(root, name));
       response.writeHead(200, {
         'Content-Type': contentTypes[path.extname(name)] || 'application/octet-stream',
         'Cache-Control': 'no-store',
@@ -50,28 +53,57 @@ export async function startServer() {
     origin,
     url: origin + folder,
     requests,
-    stop: () => new Promise((resolve) => server.close(resolve)),
+    // Open keep-alive connections are cut too, so the server is gone at once.
+    stop: () => new Promise((resolve) => {
+      server.close(resolve);
+      server.closeAllConnections();
+    }),
   };
 }
 
-export async function startBrowser() {
-  const userData = await mkdtemp(path.join(tmpdir(), 'dv-chromium-'));
+function chromiumArgs(userData) {
   const args = [
     '--headless', '--disable-gpu', '--disable-background-networking', '--disable-component-update',
     '--disable-sync', '--no-first-run',
-    `--user-data-dir=${userData}`, '--remote-debugging-pipe', '--no-startup-window',
+    `--user-data-dir=${userData}`, '--remote-debugging-pipe',
   ];
   // Chromium's sandbox cannot start as root.
   if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
+  return args;
+}
+
+const executablePath = process.env.DV_CHROMIUM || '/usr/bin/chromium';
+
+export async function startBrowser() {
+  const userData = await mkdtemp(path.join(tmpdir(), 'dv-chromium-'));
   const browser = await chromium.launch({
-    executablePath: process.env.DV_CHROMIUM || '/usr/bin/chromium',
+    executablePath,
     ignoreDefaultArgs: true,
-    args,
+    args: [...chromiumArgs(userData), '--no-startup-window'],
   });
   return {
     browser,
     async stop() {
       await browser.close();
+      await rm(userData, { recursive: true, force: true });
+    },
+  };
+}
+
+// A browser profile of its own, as a viewer has one: unlike the contexts that
+// startBrowser's tests open, Chromium offers to install web apps in it.
+export async function startProfile() {
+  const userData = await mkdtemp(path.join(tmpdir(), 'dv-chromium-'));
+  const context = await chromium.launchPersistentContext(userData, {
+    executablePath,
+    ignoreDefaultArgs: true,
+    args: [...chromiumArgs(userData), 'about:blank'],
+  });
+  return {
+    context,
+    page: context.pages()[0] || await context.newPage(),
+    async stop() {
+      await context.close();
       await rm(userData, { recursive: true, force: true });
     },
   };
@@ -142,6 +174,22 @@ export function recordingAudio() {
   window.webkitAudioContext = RecordingAudioContext;
 }
 
+// Collects what a page (and the frames in it) prints as errors or warnings, and
+// the requests it makes outside `origin`.
+export function watchPage(page, origin) {
+  const problems = [];
+  const foreign = [];
+  page.on('console', (message) => {
+    if (message.type() === 'error' || message.type() === 'warning') problems.push(`${message.type()}: ${message.text()}`);
+  });
+  page.on('pageerror', (error) => problems.push(`page error: ${error.message}`));
+  page.on('requestfailed', (request) => problems.push(`request failed: ${request.url()}`));
+  page.on('request', (request) => {
+    if (!request.url().startsWith(origin + '/')) foreign.push(request.url());
+  });
+  return { problems, foreign };
+}
+
 // Opens the page with `query` and collects what it prints; `audio` installs the
 // recording stand-in in the given state, `before` runs in the page before its
 // own scripts.
@@ -149,16 +197,7 @@ export async function openPage(session, query = '', { audio = null, before = nul
   const context = await session.browser.browser.newContext({
     viewport: { width: 1400, height: 1100 }, deviceScaleFactor: pixelRatio });
   const page = await context.newPage();
-  const problems = [];
-  page.on('console', (message) => {
-    if (message.type() === 'error' || message.type() === 'warning') problems.push(`${message.type()}: ${message.text()}`);
-  });
-  page.on('pageerror', (error) => problems.push(`page error: ${error.message}`));
-  page.on('requestfailed', (request) => problems.push(`request failed: ${request.url()}`));
-  const foreign = [];
-  page.on('request', (request) => {
-    if (!request.url().startsWith(session.server.origin + '/')) foreign.push(request.url());
-  });
+  const { problems, foreign } = watchPage(page, session.server.origin);
   if (audio) {
     await page.addInitScript((state) => { window.dvAudioInitialState = state; }, audio);
     await page.addInitScript(recordingAudio);
