@@ -1,4 +1,4 @@
-// The golden runs: what the show draws and sounds, pinned. Each run is played on a
+// The golden runs: what the show draws, sounds and traces, pinned. Each run is played on a
 // plain host that delivers its keys at the first frame at or after their time (as
 // every host does), hashes every presented frame (index, time, the 640 x 480
 // attributes and the 16 palette entries) and the 800 samples that end at it, and
@@ -19,6 +19,7 @@
 #include <ostream>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/machine.h"
@@ -148,6 +149,36 @@ INSTANTIATE_TEST_SUITE_P(, GoldenRuns, testing::ValuesIn(golden_runs),
                          [](const testing::TestParamInfo<GoldenRun>& info) {
                              return std::string(info.param.name);
                          });
+
+// Every line of the reference run's trace, with its newline, as a trace file holds it.
+class HashingTrace : public dv::TraceSink {
+public:
+    void traceLine(std::string_view line) override {
+        hash.add(line.data(), line.size());
+        hash.add('\n');
+        ++lines;
+    }
+    Fnv hash;
+    std::int64_t lines = 0;
+};
+
+TEST(GoldenTrace, TheReferenceRunTracesAsPinned) {
+    HashingHost host(dv::parseKeyTimeline(golden_runs[0].keys));
+    HashingTrace trace;
+    dv::MachineConfig config;
+    config.start_time_of_day_ns = golden_runs[0].start_time_of_day_ns;
+    config.trace = &trace;
+    Machine machine(host, config);
+    dv::playShow(machine);
+    machine.presentFinalFrame();
+    char figures[80];
+    std::snprintf(figures, sizeof figures, "%lld, 0x%016llx", static_cast<long long>(trace.lines),
+                  static_cast<unsigned long long>(trace.hash.value()));
+    EXPECT_EQ(trace.lines, 1193591) << "now gives: " << figures;
+    EXPECT_EQ(trace.hash.value(), 0x1426f877a4c8f43cu) << "now gives: " << figures;
+    // Tracing changes nothing that the run draws.
+    EXPECT_EQ(host.frames_.value(), golden_runs[0].frame_hash);
+}
 
 TEST(GoldenRandom, FirstDrawsOfSeedAreAsPinned) {
     // The first draws after seedRandom(12345) as the show seeds it, in 2^-24 steps.

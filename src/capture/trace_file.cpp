@@ -1,5 +1,8 @@
 #include "capture/trace_file.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
 
@@ -7,21 +10,40 @@
 
 namespace dv {
 
-TraceFile::TraceFile(const std::string& path) : path_(path), file_(std::fopen(path.c_str(), "w")) {
-    if (!file_) throw RecordError(path + ": " + std::strerror(errno));
+TraceFile::TraceFile(const std::string& path)
+    : path_(path), fd_(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666)) {
+    if (fd_ < 0) throw RecordError(path + ": " + std::strerror(errno));
+    buffer_.reserve(block_bytes + 4096);
 }
 
-void TraceFile::traceLine(std::string_view line) {
-    if (!file_ || write_error_ != 0) return;
-    if (std::fwrite(line.data(), 1, line.size(), file_.get()) != line.size() ||
-        std::fputc('\n', file_.get()) == EOF) {
-        write_error_ = errno;
+TraceFile::~TraceFile() {
+    // A trace abandoned by an exception elsewhere keeps what was written.
+    if (fd_ < 0) return;
+    flush();
+    ::close(fd_);
+}
+
+void TraceFile::flush() {
+    const char* data = buffer_.data();
+    std::size_t left = write_error_ == 0 ? buffer_.size() : 0;
+    while (left > 0) {
+        const ssize_t written = ::write(fd_, data, left);
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) {
+            write_error_ = written < 0 ? errno : ENOSPC;
+            break;
+        }
+        data += written;
+        left -= static_cast<std::size_t>(written);
     }
+    buffer_.clear();
 }
 
 void TraceFile::close() {
-    if (!file_) return;
-    if (std::fclose(file_.release()) != 0 && write_error_ == 0) write_error_ = errno;
+    if (fd_ < 0) return;
+    flush();
+    if (::close(fd_) != 0 && write_error_ == 0) write_error_ = errno;
+    fd_ = -1;
     if (write_error_ != 0) {
         throw RecordError(path_ + ": cannot write the trace: " + std::strerror(write_error_));
     }
