@@ -2,7 +2,11 @@
 // replayed trace rebuilds the traced frame.
 #include <gtest/gtest.h>
 
+#include <charconv>
+#include <cstdint>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "platform/machine.h"
 #include "platform/script.h"
@@ -42,6 +46,41 @@ TEST(ScriptFormat, ReadsBackWhatItWrites) {
         const std::optional<Call> call = parser.parseLine(line);
         ASSERT_TRUE(call) << line;
         EXPECT_EQ(formatted(*call), line);
+    }
+}
+
+// Numbers and times are written in their shortest round-trip form, whatever path
+// writes them.
+std::string shortest(double value) {
+    char text[64];
+    return {text, std::to_chars(text, text + sizeof text, value).ptr};
+}
+std::string shortest(float value) {
+    char text[64];
+    return {text, std::to_chars(text, text + sizeof text, value).ptr};
+}
+
+TEST(ScriptFormat, NumbersAndTimesAreTheirShortestRoundTripForm) {
+    std::vector<float> numbers = {0.0f, -0.0f, 0.5f, -0.25f, 9999.0f, 10000.0f, -10000.0f,
+                                  100000.0f, 1e-7f, 3.4e38f, 12.5f, 0.1f};
+    for (int i = -10'050; i <= 10'050; ++i) numbers.push_back(static_cast<float>(i));
+    for (const float number : numbers) {
+        std::string out;
+        dv::appendNumber(out, number);
+        EXPECT_EQ(out, shortest(number)) << number;
+    }
+    std::vector<std::int64_t> times = {0, 1, 999'999'999, 1'000'000'000, 1'000'000'001,
+                                       12'016'707'000, 9'999'999'999'999, 10'000'000'000'000,
+                                       100'000'000'000'000, 86'399'853'031'642};
+    std::uint64_t state = 42;
+    for (int i = 0; i < 100'000; ++i) {
+        state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+        times.push_back(static_cast<std::int64_t>(state >> 20) % 20'000'000'000'000);
+    }
+    for (const std::int64_t time_ns : times) {
+        std::string out;
+        dv::appendSeconds(out, time_ns);
+        EXPECT_EQ(out, shortest(static_cast<double>(time_ns) / 1e9)) << time_ns;
     }
 }
 

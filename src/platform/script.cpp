@@ -1,6 +1,7 @@
 #include "platform/script.h"
 
 #include <charconv>
+#include <cmath>
 #include <cstdlib>
 #include <initializer_list>
 #include <span>
@@ -205,9 +206,57 @@ std::string shown(const Token& token) {
 
 std::string_view opName(Op op) { return signatureOf(op).name; }
 
-void appendNumber(std::string& out, float value) { appendChars(out, value); }
+namespace {
+
+// Writes the decimal digits of `value` to end just before `end`; returns where
+// they start.
+char* wholeDigits(char* end, std::uint64_t value) {
+    do {
+        *--end = static_cast<char>('0' + value % 10);
+        value /= 10;
+    } while (value != 0);
+    return end;
+}
+
+}  // namespace
+
+void appendNumber(std::string& out, float value) {
+    // Most of the show's arguments are small whole numbers: their shortest form
+    // is their digits (from 10000 on, "1e+04" can be as short).
+    if (value == std::trunc(value) && std::fabs(value) < 10000 && !(value == 0 && std::signbit(value))) {
+        char text[8];
+        char* start = wholeDigits(text + sizeof text, static_cast<std::uint64_t>(std::fabs(value)));
+        if (value < 0) *--start = '-';
+        out.append(start, text + sizeof text);
+        return;
+    }
+    appendChars(out, value);
+}
 
 void appendSeconds(std::string& out, std::int64_t time_ns) {
+    // From 1 s to 10000 s the shortest form of time_ns / 1e9 is its fixed decimal:
+    // the double holds 15 significant digits exactly, so no shorter decimal reads
+    // back the same, and the exponent form is longer.
+    constexpr std::int64_t ns_per_s = 1'000'000'000;
+    if (time_ns >= ns_per_s && time_ns < 10'000 * ns_per_s) {
+        char text[16];
+        char* end = text + sizeof text;
+        std::int64_t fraction = time_ns % ns_per_s;
+        if (fraction != 0) {
+            int digits = 9;
+            while (fraction % 10 == 0) {
+                fraction /= 10;
+                --digits;
+            }
+            char* const point = end - digits - 1;
+            for (char* at = end; at > point + 1; fraction /= 10) *--at = static_cast<char>('0' + fraction % 10);
+            *point = '.';
+            end = point;
+        }
+        char* start = wholeDigits(end, static_cast<std::uint64_t>(time_ns / ns_per_s));
+        out.append(start, text + sizeof text);
+        return;
+    }
     appendChars(out, static_cast<double>(time_ns) / 1e9);
 }
 
