@@ -26,9 +26,12 @@ std::uintmax_t bytesOf(const std::filesystem::path& path) {
 void recordReferenceRun(benchmark::State& state, const std::string& ending) {
     const std::string path =
         (std::filesystem::temp_directory_path() / ("dv_recording_bench" + ending)).string();
-    std::filesystem::remove_all(path);
     double show_s = 0;
     for (auto _ : state) {
+        // Each run writes a new file or folder, as a run of the player does.
+        state.PauseTiming();
+        std::filesystem::remove_all(path);
+        state.ResumeTiming();
         dv::Outputs outputs;
         if (!ending.empty()) outputs.addRecorder(dv::openRecorder(path));
         dv::HeadlessHost host(dv::KeySchedule(dv::parseKeyTimeline(dv::reference_key_timeline)),
