@@ -26,7 +26,11 @@ public:
         // Much of the show stands still: a frame like the one before it is the
         // same file again, without encoding it again.
         if (!sameAsEncoded(frame)) {
-            encoded_ = encoder_.encode(frame);
+            try {
+                encoded_ = encoder_.encode(frame);
+            } catch (const RecordError& error) {
+                throw RecordError(folder_ + name + ": cannot write the PNG: " + error.what());
+            }
             std::copy_n(frame.attributes, attributes_.size(), attributes_.begin());
             std::copy_n(frame.palette, palette_.size(), palette_.begin());
         }
