@@ -1,9 +1,10 @@
 // How fast the reference run (the built-in key timeline, headless) is recorded
-// to each kind of video, against the run recording nothing. The counter
+// to each kind of recording, against the run recording nothing. The counter
 // "x_real_time" is seconds of show per second of wall time, finishing the file
 // included.
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 
@@ -14,11 +15,23 @@
 
 namespace {
 
+// The size of a recording: its file, or the files of a frame folder.
+std::uintmax_t bytesOf(const std::filesystem::path& path) {
+    if (!std::filesystem::is_directory(path)) return std::filesystem::file_size(path);
+    std::uintmax_t bytes = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(path)) bytes += entry.file_size();
+    return bytes;
+}
+
 void recordReferenceRun(benchmark::State& state, const std::string& ending) {
     const std::string path =
         (std::filesystem::temp_directory_path() / ("dv_recording_bench" + ending)).string();
     double show_s = 0;
     for (auto _ : state) {
+        // Each run writes a new file or folder, as a run of the player does.
+        state.PauseTiming();
+        std::filesystem::remove_all(path);
+        state.ResumeTiming();
         dv::Outputs outputs;
         if (!ending.empty()) outputs.addRecorder(dv::openRecorder(path));
         dv::HeadlessHost host(dv::KeySchedule(dv::parseKeyTimeline(dv::reference_key_timeline)),
@@ -36,8 +49,8 @@ void recordReferenceRun(benchmark::State& state, const std::string& ending) {
     }
     state.counters["x_real_time"] = benchmark::Counter(show_s, benchmark::Counter::kIsRate);
     if (!ending.empty()) {
-        state.counters["bytes"] = static_cast<double>(std::filesystem::file_size(path));
-        std::filesystem::remove(path);
+        state.counters["bytes"] = static_cast<double>(bytesOf(path));
+        std::filesystem::remove_all(path);
     }
 }
 
@@ -47,6 +60,8 @@ BENCHMARK_CAPTURE(recordReferenceRun, mp4, std::string(".mp4"))
 BENCHMARK_CAPTURE(recordReferenceRun, mkv, std::string(".mkv"))
     ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK_CAPTURE(recordReferenceRun, gif, std::string(".gif"))
+    ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK_CAPTURE(recordReferenceRun, frame_folder, std::string("_frames/"))
     ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 }  // namespace

@@ -27,7 +27,9 @@ version=$(/usr/bin/dangavilkiai --version)
 [ "$version" = "dangavilkiai $(dpkg-deb -f "$deb" Version)" ] || { echo "--version says '$version'" >&2; exit 1; }
 echo "$version"
 tmp=$(mktemp -d)
-(cd "$tmp" && /usr/bin/dangavilkiai --headless --quiet --screenshot "5:$tmp/x.png")
+(cd "$tmp" && /usr/bin/dangavilkiai --headless --quiet --keys 1:space,2:space,3:space \
+    --screenshot "5:$tmp/x.png" --record "$tmp/x.mkv")
 [ -s "$tmp/x.png" ] || { echo "the installed player wrote no screenshot" >&2; exit 1; }
+[ -s "$tmp/x.mkv" ] || { echo "the installed player wrote no video" >&2; exit 1; }
 rm -rf "$tmp"
-echo "the installed player ran headless and saved its screenshot"
+echo "the installed player ran headless and saved its screenshot and a video (through its video module)"

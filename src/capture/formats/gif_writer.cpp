@@ -22,6 +22,7 @@ constexpr int height = Display::height;
 // of two, so the map has 32 entries.
 constexpr int transparent_index = 16;
 constexpr int map_size = 32;
+constexpr int code_size = 5;  // the bits of a map of map_size
 constexpr int colour_resolution_bits = 6;  // what the VGA's channels had
 // GIF delays are 16-bit; longer pictures are carried on by tiny transparent
 // images in steps that leave no remainder shorter than the shortest delay.
@@ -52,7 +53,7 @@ struct Rectangle {
 
 }  // namespace
 
-GifWriter::GifWriter(std::string path) : path_(std::move(path)) {
+GifWriter::GifWriter(std::string path) : path_(std::move(path)), lzw_(code_size, transparent_index) {
     fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd_ < 0) throw RecordError(path_ + ": cannot create the file: " + std::strerror(errno));
     int error = 0;
@@ -156,11 +157,16 @@ void GifWriter::writeImage(int left, int top, int image_width, int image_height,
     }
     check(EGifPutImageDesc(gif_, left, top, image_width, image_height, false, local_map.get()) == GIF_OK,
           "cannot write the recording");
-    image_.assign(pixels, pixels + static_cast<std::ptrdiff_t>(image_width) * image_height);
-    for (int y = 0; y < image_height; ++y) {
-        check(EGifPutLine(gif_, image_.data() + y * image_width, image_width) == GIF_OK,
+    // giflib writes the code size; the codes are ours (gif_lzw.h), handed over
+    // a sub-block at a time.
+    const std::vector<std::uint8_t>& blocks =
+        lzw_.encode({pixels, static_cast<std::size_t>(image_width) * image_height});
+    for (std::size_t at = 0; at < blocks.size(); at += blocks[at] + 1u) {
+        check((at == 0 ? EGifPutCode(gif_, code_size, &blocks[at]) : EGifPutCodeNext(gif_, &blocks[at])) ==
+                  GIF_OK,
               "cannot write the recording");
     }
+    check(EGifPutCodeNext(gif_, nullptr) == GIF_OK, "cannot write the recording");
 }
 
 void GifWriter::write(const GifPicture& picture, std::int64_t delay_cs) {
@@ -208,10 +214,18 @@ void GifWriter::write(const GifPicture& picture, std::int64_t delay_cs) {
                 const int offset = (changed.top + y) * width + changed.left;
                 const std::uint8_t* before = canvas_.attributes.data() + offset;
                 const std::uint8_t* after = picture.attributes.data() + offset;
-                for (int x = 0; x < w; ++x) {
-                    changed_[y * w + x] = same[before[x] & 15][after[x] & 15]
-                                            ? transparent_index
-                                            : static_cast<std::uint8_t>(after[x] & 15);
+                std::uint8_t* out = changed_.data() + static_cast<std::ptrdiff_t>(y) * w;
+                if (one_palette) {
+                    for (int x = 0; x < w; ++x) {
+                        const std::uint8_t a = before[x] & 15;
+                        const std::uint8_t b = after[x] & 15;
+                        out[x] = a == b ? transparent_index : b;
+                    }
+                } else {
+                    for (int x = 0; x < w; ++x) {
+                        out[x] = same[before[x] & 15][after[x] & 15] ? transparent_index
+                                                                     : static_cast<std::uint8_t>(after[x] & 15);
+                    }
                 }
             }
             writeImage(changed.left, changed.top, w, h, changed_.data(), picture.palette, true,

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "capture/formats/gif_lzw.h"
 #include "platform/display.h"
 
 struct GifFileType;
@@ -56,7 +57,7 @@ private:
     Display::Palette global_palette_{};
     GifPicture canvas_;  // what a viewer shows after the pictures written so far
     std::vector<std::uint8_t> changed_;  // the changed rectangle, transparent where unchanged
-    std::vector<std::uint8_t> image_;    // what giflib is given (it masks the lines in place)
+    GifLzw lzw_;
 };
 
 }  // namespace dv

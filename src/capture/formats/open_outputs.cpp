@@ -4,10 +4,9 @@
 
 #include "capture/capture.h"
 #include "capture/formats/gif_recorder.h"
-#include "capture/formats/mkv_recorder.h"
-#include "capture/formats/mp4_recorder.h"
 #include "capture/formats/png_folder_recorder.h"
 #include "capture/formats/screenshot_files.h"
+#include "capture/formats/video_module.h"
 #include "capture/formats/wav_writer.h"
 #include "capture/progress_line.h"
 #include "capture/trace_file.h"
@@ -21,10 +20,19 @@ struct RecorderKind {
     std::unique_ptr<Recorder> (*open)(const std::string& path);
 };
 
-// One entry per kind of recording, chosen by how the path ends.
+template <const char* ending>
+std::unique_ptr<Recorder> fromVideoModule(const std::string& path) {
+    return openVideoRecorder(ending, path);
+}
+
+constexpr char mp4[] = ".mp4";
+constexpr char mkv[] = ".mkv";
+
+// One entry per kind of recording, chosen by how the path ends. The videos come
+// from the video module (video_module.h), loaded when the first is opened.
 constexpr RecorderKind recorder_kinds[] = {
-    {".mp4", openMp4Recorder},
-    {".mkv", openMkvRecorder},
+    {mp4, fromVideoModule<mp4>},
+    {mkv, fromVideoModule<mkv>},
     {".gif", openGifRecorder},
     {".wav", openWavRecorder},
     {"/", openPngFolderRecorder},

@@ -2,10 +2,15 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
+#include <vector>
 
+#include "capture/formats/png_writer.h"
+#include "platform/display.h"
 
 namespace dv {
 
@@ -18,12 +23,32 @@ public:
     void addFrame(const Frame& frame, std::span<const std::int16_t>) override {
         char name[32];
         std::snprintf(name, sizeof name, "%06lld.png", static_cast<long long>(frame.index));
-        writeIndexedPng(folder_ + name, frame);
+        // Much of the show stands still: a frame like the one before it is the
+        // same file again, without encoding it again.
+        if (!sameAsEncoded(frame)) {
+            try {
+                encoded_ = encoder_.encode(frame);
+            } catch (const RecordError& error) {
+                throw RecordError(folder_ + name + ": cannot write the PNG: " + error.what());
+            }
+            std::copy_n(frame.attributes, attributes_.size(), attributes_.begin());
+            std::copy_n(frame.palette, palette_.size(), palette_.begin());
+        }
+        writePngFile(folder_ + name, encoded_);
     }
     void finish() override {}
 
 private:
+    bool sameAsEncoded(const Frame& frame) const {
+        return !encoded_.empty() && std::equal(palette_.begin(), palette_.end(), frame.palette) &&
+               std::memcmp(attributes_.data(), frame.attributes, attributes_.size()) == 0;
+    }
+
     std::string folder_;
+    PngEncoder encoder_;
+    std::vector<std::uint8_t> encoded_;  // the PNG of the frame held below
+    std::vector<std::uint8_t> attributes_ = std::vector<std::uint8_t>(Display::width * Display::height);
+    Display::Palette palette_{};
 };
 
 }  // namespace

@@ -1,6 +1,6 @@
 #include "capture/capture.h"
 
-#include "capture/formats/mp4_recorder.h"
+#include "capture/formats/video_module.h"
 
 namespace dv {
 
@@ -10,7 +10,7 @@ std::string VideoToggle::toggle() {
         return path_;
     }
     path_ = claimNumberedPath(folder_, ".mp4");
-    recorder_ = openMp4Recorder(path_);
+    recorder_ = openVideoRecorder(".mp4", path_);
     return path_;
 }
 
