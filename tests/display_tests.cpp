@@ -296,27 +296,38 @@ TEST(Ellipses, SmallCirclesFollowTheMidpointAlgorithm) {
     }
 }
 
-// A circle wholly on the screen is written by its own eight-fold walk, one that
-// reaches off the screen through the clipped quarter: both give the same pixels.
-TEST(Ellipses, CirclesOnTheScreenMatchTheirClippedSelves) {
+// An outline wholly on the screen is written straight from the midpoint steps
+// (a circle by its eight-fold symmetry, a squeezed ellipse as runs), one that
+// reaches off the screen through the clipped quarter: both give the same pixels
+// and counts, whichever axis is squeezed and however hard.
+TEST(Ellipses, OutlinesOnTheScreenMatchTheirClippedSelves) {
     std::vector<int> radii;
     for (int r = 1; r <= 40; ++r) radii.push_back(r);
     radii.insert(radii.end(), {99, 200});
-    for (const int r : radii) {
-        Display whole;
-        Display cut;  // its leftmost column falls off the screen
-        const DrawWork whole_work = whole.drawEllipse(320, 240, static_cast<float>(r), 7, 1);
-        const DrawWork cut_work = cut.drawEllipse(static_cast<float>(r - 1), 240, static_cast<float>(r), 7, 1);
-        const int shift = 320 - (r - 1);
-        int lost = 0;
-        for (int y = 0; y < Display::height; ++y) {
-            lost += whole.pixel(320 - r, y) != 0;
-            for (int x = 0; x + shift < Display::width; ++x) {
-                ASSERT_EQ(cut.pixel(x, y), whole.pixel(x + shift, y)) << "radius " << r << " at " << x << ", " << y;
+    const float aspects[] = {1, 0.2f, 0.5f, 0.9f, 0.01f, 0, 1.1f, 3, 5, 1000};
+    for (const float aspect : aspects) {
+        for (const int r : radii) {
+            Display whole;
+            const DrawWork whole_work = whole.drawEllipse(320, 240, static_cast<float>(r), 7, aspect);
+            int left = 0;  // the outline's leftmost column
+            while (whole.pixel(left, 240) == 0) ++left;
+            // The copy's leftmost column falls off the screen.
+            const int shift = left + 1;
+            Display cut;
+            const DrawWork cut_work =
+                cut.drawEllipse(static_cast<float>(320 - shift), 240, static_cast<float>(r), 7, aspect);
+            int lost = 0;
+            for (int y = 0; y < Display::height; ++y) {
+                lost += whole.pixel(left, y) != 0;
+                for (int x = 0; x + shift < Display::width; ++x) {
+                    ASSERT_EQ(cut.pixel(x, y), whole.pixel(x + shift, y))
+                        << "radius " << r << " aspect " << aspect << " at " << x << ", " << y;
+                }
             }
+            EXPECT_EQ(whole_work.scattered_pixels, litPixels(whole)) << "radius " << r << " aspect " << aspect;
+            EXPECT_EQ(cut_work.scattered_pixels, whole_work.scattered_pixels - lost)
+                << "radius " << r << " aspect " << aspect;
         }
-        EXPECT_EQ(whole_work.scattered_pixels, litPixels(whole)) << "radius " << r;
-        EXPECT_EQ(cut_work.scattered_pixels, whole_work.scattered_pixels - lost) << "radius " << r;
     }
 }
 
