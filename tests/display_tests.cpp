@@ -603,6 +603,40 @@ TEST(Blocks, CaptureAndCopyPasteMoveTheRectangleExactly) {
     }
 }
 
+// Rows of every length are copied in pieces of their own sizes (single pixels,
+// words, sixteen-pixel vectors, the library beyond 64), overlapping where the
+// length asks: each width must still move exactly its pixels, even with a
+// pattern that never repeats along a row.
+TEST(Blocks, BlocksOfEveryWidthMoveExactly) {
+    Display noise;
+    std::uint32_t state = 12345;
+    for (int y = 0; y < 480; ++y) {
+        for (int x = 0; x < 640; ++x) {
+            state = state * 1664525U + 1013904223U;
+            noise.plotPoint(static_cast<float>(x), static_cast<float>(y), static_cast<float>(state >> 28));
+        }
+    }
+    std::vector<int> widths;
+    for (int w = 1; w <= 70; ++w) widths.push_back(w);
+    widths.insert(widths.end(), {129, 640});
+    for (const int w : widths) {
+        constexpr int h = 3;
+        Display display = noise;
+        BlockStore store("sprite", static_cast<std::int32_t>(BlockStore::bytesNeeded(w, h)));
+        const int from_x = w == 640 ? 0 : 5;
+        display.captureBlock(static_cast<float>(from_x), 10, static_cast<float>(from_x + w - 1), 10 + h - 1, store);
+        const int to_x = w == 640 ? 0 : 640 - w;  // flush with the right edge
+        display.pasteBlock(static_cast<float>(to_x), 300, store, PasteMode::Copy);
+        for (int y = 299; y <= 300 + h; ++y) {
+            for (int x = 0; x < 640; ++x) {
+                const bool inside = x >= to_x && x < to_x + w && y >= 300 && y < 300 + h;
+                const int expected = inside ? noise.pixel(x - to_x + from_x, y - 290) : noise.pixel(x, y);
+                ASSERT_EQ(display.pixel(x, y), expected) << "width " << w << " at " << x << ", " << y;
+            }
+        }
+    }
+}
+
 TEST(Blocks, AndPasteKeepsTheBitsSetInBothScreenAndBlock) {
     Display display;
     paintPattern(display);
