@@ -351,7 +351,37 @@ void addText(const std::string& name, int length) {
     addRuns(name, nothing, print, rectangle(56, 432, 8 * length, 16), Floor::Memset);
 }
 
+// Points scattered over the screen, as the light burst and the night sky plot
+// them: coordinates as singles, from a fixed pseudo-random sequence.
+struct ScatteredPoints {
+    std::vector<std::pair<float, float>> points;
+
+    explicit ScatteredPoints(int count) {
+        std::uint32_t state = 12345;
+        auto next = [&state](int limit) {
+            state = state * 1664525U + 1013904223U;
+            return static_cast<float>((state >> 8) % static_cast<std::uint32_t>(limit));
+        };
+        for (int i = 0; i < count; ++i) {
+            const float x = next(Display::width);
+            points.emplace_back(x, next(Display::height));
+        }
+    }
+    void operator()(Display& d) const {
+        for (const auto& [x, y] : points) d.plotPoint(x, y, 15);
+    }
+    std::vector<Draw> pieces() const {
+        std::vector<Draw> draws;
+        for (const auto& [x, y] : points) {
+            draws.push_back([x = x, y = y](Display& d) { d.plotPoint(x, y, 15); });
+        }
+        return draws;
+    }
+};
+
 int registerAll() {
+    const ScatteredPoints points(1000);
+    addScattered("Point/1000_random", points, points.pieces());
     addScattered("Ellipse/circle_r5", circle(320, 240, 5, 15));
     addScattered("Ellipse/circle_r15", circle(320, 240, 15, 15));
     addScattered("Ellipse/circle_r200", circle(320, 240, 200, 15));

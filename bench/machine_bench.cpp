@@ -4,6 +4,7 @@
 
 #include <string_view>
 
+#include "platform/display.h"
 #include "platform/machine.h"
 #include "platform/speaker.h"
 
@@ -47,6 +48,18 @@ void BM_SaucerPassOfCalls(benchmark::State& state) {
     state.SetLabel(state.range(0) != 0 ? "traced" : "untraced");
 }
 BENCHMARK(BM_SaucerPassOfCalls)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// The same calls made on a bare display: what is left of the untraced pass once
+// this is taken away is the machine's own cost of a call.
+void BM_SaucerPassOfBareCalls(benchmark::State& state) {
+    Display display;
+    for (auto _ : state) {
+        for (int i = 0; i < 600; ++i) {
+            benchmark::DoNotOptimize(display.drawLine(100, 300, 103.5f, 310, 15));
+        }
+    }
+}
+BENCHMARK(BM_SaucerPassOfBareCalls)->Unit(benchmark::kMicrosecond);
 
 void BM_SynthesiseSecond(benchmark::State& state) {
     Speaker speaker;

@@ -300,27 +300,38 @@ TEST(Ellipses, SmallCirclesFollowTheMidpointAlgorithm) {
     }
 }
 
-// A circle wholly on the screen is written by its own eight-fold walk, one that
-// reaches off the screen through the clipped quarter: both give the same pixels.
-TEST(Ellipses, CirclesOnTheScreenMatchTheirClippedSelves) {
+// An outline wholly on the screen is written straight from the midpoint steps
+// (a circle by its eight-fold symmetry, a squeezed ellipse as runs), one that
+// reaches off the screen through the clipped quarter: both give the same pixels
+// and counts, whichever axis is squeezed and however hard.
+TEST(Ellipses, OutlinesOnTheScreenMatchTheirClippedSelves) {
     std::vector<int> radii;
     for (int r = 1; r <= 40; ++r) radii.push_back(r);
     radii.insert(radii.end(), {99, 200});
-    for (const int r : radii) {
-        Display whole;
-        Display cut;  // its leftmost column falls off the screen
-        const DrawWork whole_work = whole.drawEllipse(320, 240, static_cast<float>(r), 7, 1);
-        const DrawWork cut_work = cut.drawEllipse(static_cast<float>(r - 1), 240, static_cast<float>(r), 7, 1);
-        const int shift = 320 - (r - 1);
-        int lost = 0;
-        for (int y = 0; y < Display::height; ++y) {
-            lost += whole.pixel(320 - r, y) != 0;
-            for (int x = 0; x + shift < Display::width; ++x) {
-                ASSERT_EQ(cut.pixel(x, y), whole.pixel(x + shift, y)) << "radius " << r << " at " << x << ", " << y;
+    const float aspects[] = {1, 0.2f, 0.5f, 0.9f, 0.01f, 0, 1.1f, 3, 5, 1000};
+    for (const float aspect : aspects) {
+        for (const int r : radii) {
+            Display whole;
+            const DrawWork whole_work = whole.drawEllipse(320, 240, static_cast<float>(r), 7, aspect);
+            int left = 0;  // the outline's leftmost column
+            while (whole.pixel(left, 240) == 0) ++left;
+            // The copy's leftmost column falls off the screen.
+            const int shift = left + 1;
+            Display cut;
+            const DrawWork cut_work =
+                cut.drawEllipse(static_cast<float>(320 - shift), 240, static_cast<float>(r), 7, aspect);
+            int lost = 0;
+            for (int y = 0; y < Display::height; ++y) {
+                lost += whole.pixel(left, y) != 0;
+                for (int x = 0; x + shift < Display::width; ++x) {
+                    ASSERT_EQ(cut.pixel(x, y), whole.pixel(x + shift, y))
+                        << "radius " << r << " aspect " << aspect << " at " << x << ", " << y;
+                }
             }
+            EXPECT_EQ(whole_work.scattered_pixels, litPixels(whole)) << "radius " << r << " aspect " << aspect;
+            EXPECT_EQ(cut_work.scattered_pixels, whole_work.scattered_pixels - lost)
+                << "radius " << r << " aspect " << aspect;
         }
-        EXPECT_EQ(whole_work.scattered_pixels, litPixels(whole)) << "radius " << r;
-        EXPECT_EQ(cut_work.scattered_pixels, whole_work.scattered_pixels - lost) << "radius " << r;
     }
 }
 
@@ -592,6 +603,40 @@ TEST(Blocks, CaptureAndCopyPasteMoveTheRectangleExactly) {
             const bool inside = x >= 300 && x < 325 && y >= 200 && y < 217;
             const int expected = inside ? before.pixel(x - 200, y - 100) : before.pixel(x, y);
             ASSERT_EQ(display.pixel(x, y), expected) << x << ", " << y;
+        }
+    }
+}
+
+// Rows of every length are copied in pieces of their own sizes (single pixels,
+// words, sixteen-pixel vectors, the library beyond 64), overlapping where the
+// length asks: each width must still move exactly its pixels, even with a
+// pattern that never repeats along a row.
+TEST(Blocks, BlocksOfEveryWidthMoveExactly) {
+    Display noise;
+    std::uint32_t state = 12345;
+    for (int y = 0; y < 480; ++y) {
+        for (int x = 0; x < 640; ++x) {
+            state = state * 1664525U + 1013904223U;
+            noise.plotPoint(static_cast<float>(x), static_cast<float>(y), static_cast<float>(state >> 28));
+        }
+    }
+    std::vector<int> widths;
+    for (int w = 1; w <= 70; ++w) widths.push_back(w);
+    widths.insert(widths.end(), {129, 640});
+    for (const int w : widths) {
+        constexpr int h = 3;
+        Display display = noise;
+        BlockStore store("sprite", static_cast<std::int32_t>(BlockStore::bytesNeeded(w, h)));
+        const int from_x = w == 640 ? 0 : 5;
+        display.captureBlock(static_cast<float>(from_x), 10, static_cast<float>(from_x + w - 1), 10 + h - 1, store);
+        const int to_x = w == 640 ? 0 : 640 - w;  // flush with the right edge
+        display.pasteBlock(static_cast<float>(to_x), 300, store, PasteMode::Copy);
+        for (int y = 299; y <= 300 + h; ++y) {
+            for (int x = 0; x < 640; ++x) {
+                const bool inside = x >= to_x && x < to_x + w && y >= 300 && y < 300 + h;
+                const int expected = inside ? noise.pixel(x - to_x + from_x, y - 290) : noise.pixel(x, y);
+                ASSERT_EQ(display.pixel(x, y), expected) << "width " << w << " at " << x << ", " << y;
+            }
         }
     }
 }

@@ -33,8 +33,9 @@ DrawWork Display::captureBlock(float x1, float y1, float x2, float y2, BlockStor
         illegalFunctionCall();
     }
     std::uint8_t* block = store.reshape(block_width, block_height);
-    for (int y = 0; y < block_height; ++y) {
-        copyRun(block + y * block_width, row(top + y) + left, block_width);
+    const std::uint8_t* screen = row(top) + left;
+    for (int y = top; y <= bottom; ++y, screen += width, block += block_width) {
+        copyRun(block, screen, block_width);
     }
     // Reading the block moves as many pixels through the display as pasting it.
     return {.scattered_pixels = 0, .run_pixels = std::int64_t{block_width} * block_height};
@@ -47,18 +48,17 @@ DrawWork Display::pasteBlock(float x, float y, const BlockStore& store, PasteMod
     const int right = left + store.width() - 1;
     const int bottom = top + store.height() - 1;
     if (!onScreen(left, top) || !onScreen(right, bottom)) illegalFunctionCall();
-    const std::uint8_t* block = store.pixels().data();
-    for (int y_offset = 0; y_offset < store.height(); ++y_offset) {
-        std::uint8_t* screen = row(top + y_offset) + left;
-        const std::uint8_t* source = block + y_offset * store.width();
+    const int block_width = store.width();
+    const std::uint8_t* source = store.pixels().data();
+    std::uint8_t* screen = row(top) + left;
+    for (int y = top; y <= bottom; ++y, screen += width, source += block_width) {
         if (mode == PasteMode::Copy) {
-            copyRun(screen, source, store.width());
+            copyRun(screen, source, block_width);
         } else {
-            andRow(screen, source, store.width());
+            andRow(screen, source, block_width);
         }
     }
-    return {.scattered_pixels = 0,
-            .run_pixels = std::int64_t{store.width()} * store.height()};
+    return {.scattered_pixels = 0, .run_pixels = std::int64_t{block_width} * store.height()};
 }
 
 }  // namespace dv

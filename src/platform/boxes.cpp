@@ -20,7 +20,7 @@ DrawWork Display::fillBox(float x1, float y1, float x2, float y2, float colour) 
     if (left > right || top > bottom) return {};
     // One span per row.
     const int span = right - left + 1;
-    for (int y = top; y <= bottom; ++y) fillRun(row(y) + left, static_cast<std::uint8_t>(attribute), span);
+    fillRows(row(top) + left, static_cast<std::uint8_t>(attribute), span, bottom - top + 1);
     return {.scattered_pixels = 0, .run_pixels = std::int64_t{span} * (bottom - top + 1)};
 }
 

@@ -15,6 +15,20 @@ namespace dv {
     throw PlatformFault(fault::illegalFunctionCall);
 }
 
+// The nearest whole number, ties to even, with no range test: the processor's
+// conversion, which gives INT_MIN for NaN and values beyond the int range (without
+// one, such values give -32769, outside 16 bits as well). For a test that puts the
+// result in a smaller range at once; a value that fails it goes on to
+// wholeArgument.
+inline int nearestWhole(float value) {
+#if defined(__SSE__)
+    return _mm_cvtss_si32(_mm_set_ss(value));
+#else
+    if (!(value >= -32768.5f && value < 32767.5f)) return -32769;
+    return toWhole(value);
+#endif
+}
+
 // Nearest whole number, ties to even; "Overflow" outside 16 bits: toWhole of the
 // single, in fewer steps. The processor's conversion rounds in the same
 // (default) mode as toWhole's rint, and gives INT_MIN for NaN and values beyond
@@ -23,7 +37,7 @@ namespace dv {
 // replaces the two of the value.
 inline int wholeArgument(float value) {
 #if defined(__SSE__)
-    const int whole = _mm_cvtss_si32(_mm_set_ss(value));
+    const int whole = nearestWhole(value);
     if (static_cast<unsigned>(whole) + 32768U > 65535U) [[unlikely]] overflowFault();
     return whole;
 #else

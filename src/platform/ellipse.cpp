@@ -6,6 +6,7 @@
 
 #include "platform/display.h"
 #include "platform/display_arguments.h"
+#include "platform/pixel_runs.h"
 
 namespace dv {
 
@@ -109,19 +110,99 @@ std::int64_t writeCircle(std::uint8_t* centre, int r, std::uint8_t colour) {
     }
 }
 
-// Writes a quarter, squeezed, and its three mirror images, each pixel once.
-// Along a quarter the offsets change monotonically, so the points that squeeze
-// onto one pixel are neighbours: a point equal to the one before is skipped.
-// Points on an axis are their own mirror image there.
-template <bool Clip>
+// Writes the pixels at offsets first ... last (first >= 0) along the unsqueezed
+// axis, `across` pixels off it, with their mirror images in both axes; returns
+// how many distinct pixels that is. Along is the x axis when the height is
+// squeezed, the y axis when the width is.
+template <bool SqueezeHeight>
+std::int64_t writeMirroredRuns(std::uint8_t* centre, int across, int first, int last,
+                               std::uint8_t colour) {
+    constexpr std::ptrdiff_t along_stride = SqueezeHeight ? 1 : Display::width;
+    constexpr std::ptrdiff_t across_stride = SqueezeHeight ? Display::width : 1;
+    const int length = last - first + 1;
+    auto run = [&](std::uint8_t* start) {
+        if constexpr (SqueezeHeight) {
+            fillRun(start, colour, length);
+        } else {
+            for (int k = 0; k < length; ++k) start[k * along_stride] = colour;
+        }
+    };
+    const int sides = across == 0 ? 1 : 2;
+    for (int side = 0; side < sides; ++side) {
+        std::uint8_t* middle = centre + (side == 0 ? -across : across) * across_stride;
+        run(middle + first * along_stride);
+        run(middle - last * along_stride);
+    }
+    return sides * (2 * std::int64_t{length} - (first == 0 ? 1 : 0));
+}
+
+// The squeezed ellipse of radius r > 0 around `centre`, wholly on the screen,
+// from the midpoint steps of circleQuadrant without the list. Along the axis the
+// squeeze leaves alone, the quarter's points (x, y) seen from the octant's walk
+// are of two kinds: (y, squeezed x) near that axis and (x, squeezed y) near the
+// other. The steps whose x squeezes to the same offset give points of one row of
+// that offset, from the smallest y among them to the largest, each once: one run
+// (y moves by at most 1 a step). Likewise the steps whose y squeezes to the same
+// offset give the run from their first x to their last. The two kinds never share
+// a pixel (the first lies beyond the octant's last y, the second within its last
+// x), so the runs and their mirror images are the quarter's points written once:
+// the same pixels, and the same count, as the list.
+template <bool SqueezeHeight>
+std::int64_t writeEllipse(std::uint8_t* centre, int r, int q256, std::uint8_t colour) {
+    std::int64_t written = 0;
+    int x = 0;
+    int y = r;
+    int decision = 1 - r;
+    int near_across = 0;  // the points near the unsqueezed axis: the squeezed x,
+    int near_first = r;   // and y at the first step that has it
+    int near_last = r;
+    int far_across = squeezed(r, q256);  // the others: the squeezed y,
+    int far_first = 0;                   // and the first and last x that have it
+    int far_last = 0;
+    for (;;) {
+        const int x_across = squeezed(x, q256);
+        if (x_across != near_across) {
+            written += writeMirroredRuns<SqueezeHeight>(centre, near_across, near_last, near_first,
+                                                        colour);
+            near_across = x_across;
+            near_first = y;
+        }
+        near_last = y;
+        // On the diagonal the two kinds are one point, taken as the first kind.
+        if (x != y) {
+            const int y_across = squeezed(y, q256);
+            if (y_across != far_across) {
+                written += writeMirroredRuns<SqueezeHeight>(centre, far_across, far_first,
+                                                            far_last, colour);
+                far_across = y_across;
+                far_first = x;
+            }
+            far_last = x;
+        }
+        if (decision < 0) {
+            decision += 2 * x + 3;
+        } else {
+            decision += 2 * (x - y) + 5;
+            --y;
+        }
+        ++x;
+        if (x > y) break;
+    }
+    written += writeMirroredRuns<SqueezeHeight>(centre, near_across, near_last, near_first, colour);
+    written += writeMirroredRuns<SqueezeHeight>(centre, far_across, far_first, far_last, colour);
+    return written;
+}
+
+// Writes a quarter, squeezed, and its three mirror images, each pixel once,
+// clipped. Along a quarter the offsets change monotonically, so the points that
+// squeeze onto one pixel are neighbours: a point equal to the one before is
+// skipped. Points on an axis are their own mirror image there.
 std::int64_t writeQuadrants(std::uint8_t* pixels, int cx, int cy,
                             const std::vector<PixelOffset>& quadrant, Squeeze s,
                             std::uint8_t colour) {
     std::int64_t written = 0;
     auto plot = [&](int x, int y) {
-        if constexpr (Clip) {
-            if (!onScreen(x, y)) return;
-        }
+        if (!onScreen(x, y)) return;
         pixels[y * Display::width + x] = colour;
         ++written;
     };
@@ -233,14 +314,21 @@ DrawWork Display::drawEllipse(float cx, float cy, float radius, float colour, fl
     }
     const bool inside =
         x - half.dx >= 0 && x + half.dx < width && y - half.dy >= 0 && y + half.dy < height;
-    if (inside && s.q256 == 256 && r > 0) {
-        return {.scattered_pixels = writeCircle(row(y) + x, r, attribute), .run_pixels = 0};
+    if (inside && r > 0) {
+        std::uint8_t* const centre = row(y) + x;
+        std::int64_t written = 0;
+        if (s.q256 == 256) {
+            written = writeCircle(centre, r, attribute);
+        } else if (s.vertical) {
+            written = writeEllipse<true>(centre, r, s.q256, attribute);
+        } else {
+            written = writeEllipse<false>(centre, r, s.q256, attribute);
+        }
+        return {.scattered_pixels = written, .run_pixels = 0};
     }
     circleQuadrant(r, outline_);
-    const std::int64_t written =
-        inside ? writeQuadrants<false>(pixels_.data(), x, y, outline_, s, attribute)
-               : writeQuadrants<true>(pixels_.data(), x, y, outline_, s, attribute);
-    return {.scattered_pixels = written, .run_pixels = 0};
+    return {.scattered_pixels = writeQuadrants(pixels_.data(), x, y, outline_, s, attribute),
+            .run_pixels = 0};
 }
 
 DrawWork Display::drawArc(float cx, float cy, float radius, float colour, float start, float end,

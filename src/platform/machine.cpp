@@ -8,7 +8,6 @@
 namespace dv {
 
 namespace {
-constexpr std::int64_t ps_per_ns = 1000;
 constexpr std::int64_t ps_per_second = 1'000'000'000'000;
 constexpr std::uint8_t insert_scan_code = 82;
 // The longest tone the speaker takes, in clock ticks.
@@ -25,18 +24,21 @@ Machine::Machine(Host& host, const MachineConfig& config)
 
 // --- Time, frames and the stop path -------------------------------------------
 
+// now_ps_ is never negative, so now_ps_ >= next_frame_ps_ exactly when nowNs() has
+// reached the frame's nanosecond.
 void Machine::presentDueFrames() {
-    while (nowNs() >= frameTimeNs(next_frame_)) {
+    while (now_ps_ >= next_frame_ps_) {
         const Frame frame{display_.pixels(), display_.palette().data(), next_frame_ - 1,
                           frameTimeNs(next_frame_)};
         ++next_frame_;
+        next_frame_ps_ = frameTimePs(next_frame_);
         host_.presentFrame(frame, *this);
     }
 }
 
 void Machine::advance(std::int64_t cost_ps) {
     now_ps_ += cost_ps;
-    presentDueFrames();
+    if (now_ps_ >= next_frame_ps_) [[unlikely]] presentDueFrames();
 }
 
 void Machine::charge(const DrawWork& work) {
@@ -45,8 +47,7 @@ void Machine::charge(const DrawWork& work) {
 }
 
 void Machine::stepTowards(std::int64_t limit_ps) {
-    const std::int64_t frame_ps = frameTimeNs(next_frame_) * ps_per_ns;
-    now_ps_ = std::max(now_ps_, std::min(limit_ps, frame_ps));
+    now_ps_ = std::max(now_ps_, std::min(limit_ps, next_frame_ps_));
     presentDueFrames();
 }
 
@@ -56,7 +57,7 @@ void Machine::throwIfBreak() {
     throw PlatformFault(fault::breakMessage, PlatformFault::Kind::Break);
 }
 
-void Machine::beginOperation() {
+void Machine::holdOrBreak() {
     throwIfBreak();
     // A halt holds the machine frame by frame while the clock runs on; the key that
     // ends it is discarded in pressKey. A host that can deliver no more keys ends it.
@@ -156,13 +157,13 @@ void Machine::trace(const Call& call, std::string_view result) {
 
 void Machine::setDisplayMode() {
     beginOperation();
-    if (tracing()) trace(traced(Op::SetDisplayMode, {}));
+    if (tracing()) [[unlikely]] trace(traced(Op::SetDisplayMode, {}));
     charge(display_.setDisplayMode());
 }
 
 void Machine::setPaletteEntry(float attribute, std::int32_t value) {
     beginOperation();
-    if (tracing()) {
+    if (tracing()) [[unlikely]] {
         Call call = traced(Op::SetPaletteEntry, {attribute});
         call.palette_value = value;
         trace(call);
@@ -173,69 +174,69 @@ void Machine::setPaletteEntry(float attribute, std::int32_t value) {
 
 void Machine::resetPalette() {
     beginOperation();
-    if (tracing()) trace(traced(Op::ResetPalette, {}));
+    if (tracing()) [[unlikely]] trace(traced(Op::ResetPalette, {}));
     display_.resetPalette();
     advance(costs_.call_ps);
 }
 
 void Machine::clearScreen() {
     beginOperation();
-    if (tracing()) trace(traced(Op::ClearScreen, {}));
+    if (tracing()) [[unlikely]] trace(traced(Op::ClearScreen, {}));
     charge(display_.clearScreen());
 }
 
 void Machine::plotPoint(float x, float y) {
     beginOperation();
-    if (tracing()) trace(traced(Op::PlotPoint, {x, y}));
+    if (tracing()) [[unlikely]] trace(traced(Op::PlotPoint, {x, y}));
     charge(display_.plotPoint(x, y, display_.foreground()));
 }
 
 void Machine::plotPoint(float x, float y, float colour) {
     beginOperation();
-    if (tracing()) trace(traced(Op::PlotPoint, {x, y, colour}));
+    if (tracing()) [[unlikely]] trace(traced(Op::PlotPoint, {x, y, colour}));
     charge(display_.plotPoint(x, y, colour));
 }
 
 void Machine::drawLine(float x1, float y1, float x2, float y2) {
     beginOperation();
-    if (tracing()) trace(traced(Op::DrawLine, {x1, y1, x2, y2}));
+    if (tracing()) [[unlikely]] trace(traced(Op::DrawLine, {x1, y1, x2, y2}));
     charge(display_.drawLine(x1, y1, x2, y2, display_.foreground()));
 }
 
 void Machine::drawLine(float x1, float y1, float x2, float y2, float colour) {
     beginOperation();
-    if (tracing()) trace(traced(Op::DrawLine, {x1, y1, x2, y2, colour}));
+    if (tracing()) [[unlikely]] trace(traced(Op::DrawLine, {x1, y1, x2, y2, colour}));
     charge(display_.drawLine(x1, y1, x2, y2, colour));
 }
 
 void Machine::fillBox(float x1, float y1, float x2, float y2, float colour) {
     beginOperation();
-    if (tracing()) trace(traced(Op::FillBox, {x1, y1, x2, y2, colour}));
+    if (tracing()) [[unlikely]] trace(traced(Op::FillBox, {x1, y1, x2, y2, colour}));
     charge(display_.fillBox(x1, y1, x2, y2, colour));
 }
 
 void Machine::drawEllipse(float cx, float cy, float radius, float colour, float aspect) {
     beginOperation();
-    if (tracing()) trace(traced(Op::DrawEllipse, {cx, cy, radius, colour, aspect}));
+    if (tracing()) [[unlikely]] trace(traced(Op::DrawEllipse, {cx, cy, radius, colour, aspect}));
     charge(display_.drawEllipse(cx, cy, radius, colour, aspect));
 }
 
 void Machine::drawArc(float cx, float cy, float radius, float colour, float start, float end,
                       float aspect) {
     beginOperation();
-    if (tracing()) trace(traced(Op::DrawArc, {cx, cy, radius, colour, start, end, aspect}));
+    if (tracing()) [[unlikely]] trace(traced(Op::DrawArc, {cx, cy, radius, colour, start, end, aspect}));
     charge(display_.drawArc(cx, cy, radius, colour, start, end, aspect));
 }
 
 void Machine::floodFill(float x, float y, float colour) {
     beginOperation();
-    if (tracing()) trace(traced(Op::FloodFill, {x, y, colour}));
+    if (tracing()) [[unlikely]] trace(traced(Op::FloodFill, {x, y, colour}));
     charge(display_.floodFill(x, y, colour));
 }
 
 void Machine::captureBlock(float x1, float y1, float x2, float y2, BlockStore& store) {
     beginOperation();
-    if (tracing()) {
+    if (tracing()) [[unlikely]] {
         Call call = traced(Op::CaptureBlock, {x1, y1, x2, y2});
         traceStore(call, store);
         trace(call);
@@ -245,7 +246,7 @@ void Machine::captureBlock(float x1, float y1, float x2, float y2, BlockStore& s
 
 void Machine::pasteBlock(float x, float y, const BlockStore& store, PasteMode mode) {
     beginOperation();
-    if (tracing()) {
+    if (tracing()) [[unlikely]] {
         Call call = traced(Op::PasteBlock, {x, y});
         traceStore(call, store);
         call.mode = mode;
@@ -258,21 +259,21 @@ void Machine::pasteBlock(float x, float y, const BlockStore& store, PasteMode mo
 
 void Machine::setTextPosition(float row, float column) {
     beginOperation();
-    if (tracing()) trace(traced(Op::SetTextPosition, {row, column}));
+    if (tracing()) [[unlikely]] trace(traced(Op::SetTextPosition, {row, column}));
     display_.setTextPosition(row, column);
     advance(costs_.call_ps);
 }
 
 void Machine::setTextColour(float attribute) {
     beginOperation();
-    if (tracing()) trace(traced(Op::SetTextColour, {attribute}));
+    if (tracing()) [[unlikely]] trace(traced(Op::SetTextColour, {attribute}));
     display_.setTextColour(attribute);
     advance(costs_.call_ps);
 }
 
 void Machine::printText(std::string_view text, bool newline) {
     beginOperation();
-    if (tracing()) {
+    if (tracing()) [[unlikely]] {
         Call call = traced(Op::PrintText, {});
         call.text = text;
         call.newline = newline;
@@ -287,7 +288,7 @@ std::string Machine::readKey() {
     beginOperation();
     std::string key;
     if (const std::optional<KeyEvent> taken = keyboard_.take()) key = keyText(*taken);
-    if (tracing()) {
+    if (tracing()) [[unlikely]] {
         std::string result;
         appendText(result, key);
         trace(traced(Op::ReadKey, {}), result);
@@ -299,7 +300,7 @@ std::string Machine::readKey() {
 float Machine::clockSeconds() {
     beginOperation();
     const float seconds = clock_.seconds(nowNs());
-    if (tracing()) {
+    if (tracing()) [[unlikely]] {
         std::string result;
         appendNumber(result, seconds);
         trace(traced(Op::ClockSeconds, {}), result);
@@ -310,7 +311,7 @@ float Machine::clockSeconds() {
 
 void Machine::seedRandom(float value) {
     beginOperation();
-    if (tracing()) trace(traced(Op::SeedRandom, {value}));
+    if (tracing()) [[unlikely]] trace(traced(Op::SeedRandom, {value}));
     random_.seed(config_.seed.value_or(RandomSource::seedOf(value)));
     advance(costs_.call_ps);
 }
@@ -318,7 +319,7 @@ void Machine::seedRandom(float value) {
 float Machine::randomUnit() {
     beginOperation();
     const float value = random_.unit();
-    if (tracing()) {
+    if (tracing()) [[unlikely]] {
         std::string result;
         appendNumber(result, value);
         trace(traced(Op::RandomUnit, {}), result);
@@ -329,7 +330,7 @@ float Machine::randomUnit() {
 
 void Machine::playTone(float frequency, float duration_ticks) {
     beginOperation();
-    if (tracing()) trace(traced(Op::PlayTone, {frequency, duration_ticks}));
+    if (tracing()) [[unlikely]] trace(traced(Op::PlayTone, {frequency, duration_ticks}));
     const int frequency_hz = toWhole(frequency);
     if (frequency_hz != 0 && frequency_hz < lowest_tone_hz) {
         throw PlatformFault(fault::illegalFunctionCall);
@@ -349,7 +350,7 @@ void Machine::playTone(float frequency, float duration_ticks) {
 
 void Machine::pauseSeconds(float seconds) {
     beginOperation();
-    if (tracing()) trace(traced(Op::PauseSeconds, {seconds}));
+    if (tracing()) [[unlikely]] trace(traced(Op::PauseSeconds, {seconds}));
     const std::int64_t whole_seconds = std::max<std::int64_t>(0, toWhole(seconds));
     const std::int64_t end_ps = now_ps_ + whole_seconds * ps_per_second;
     // Only a key pressed from now on ends the pause; one already waiting does not.

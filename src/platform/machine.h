@@ -85,7 +85,7 @@ public:
     // What hosts see (host.h).
     void pressKey(const KeyEvent& key) override;
     const Speaker& speaker() const override { return speaker_; }
-    std::int64_t nowNs() const override { return now_ps_ / 1000; }
+    std::int64_t nowNs() const override { return now_ps_ / ps_per_ns; }
     bool halted() const override { return halted_; }
     std::size_t keysWaiting() const override { return keyboard_.size(); }
 
@@ -102,8 +102,15 @@ public:
     static std::int64_t frameTimeNs(std::int64_t k) { return (k * 1'000'000'000 + 59) / 60; }
 
 private:
-    // Before every operation: a pending Ctrl+Break throws, a halt holds.
-    void beginOperation();
+    static constexpr std::int64_t ps_per_ns = 1000;
+    static std::int64_t frameTimePs(std::int64_t k) { return frameTimeNs(k) * ps_per_ns; }
+
+    // Before every operation: a pending Ctrl+Break throws, a halt holds. The test is
+    // inline: it is all that most operations pay.
+    void beginOperation() {
+        if (break_pending_ || halted_) [[unlikely]] holdOrBreak();
+    }
+    void holdOrBreak();
     void throwIfBreak();
     // Moves virtual time forward, presenting every frame whose time is crossed.
     void advance(std::int64_t cost_ps);
@@ -129,6 +136,9 @@ private:
     RandomSource random_;
     std::int64_t now_ps_ = 0;
     std::int64_t next_frame_ = 1;            // the number of the next frame to present
+    // When it falls, kept in picoseconds as now_ps_ is, so that advancing time
+    // compares without dividing.
+    std::int64_t next_frame_ps_ = frameTimePs(1);
     std::int64_t key_presses_ = 0;           // ordinary and extended keys delivered so far
     bool break_pending_ = false;
     bool halted_ = false;

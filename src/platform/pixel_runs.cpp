@@ -8,7 +8,11 @@ void fillLongRun(std::uint8_t* first, std::uint8_t colour, int count) {
     std::memset(first, colour, static_cast<std::size_t>(count));
 }
 
-void copyRun(std::uint8_t* destination, const std::uint8_t* source, int count) {
+void fillLongRows(std::uint8_t* first, std::uint8_t colour, int count, int rows) {
+    for (int y = 0; y < rows; ++y, first += Display::width) fillLongRun(first, colour, count);
+}
+
+void copyLongRun(std::uint8_t* destination, const std::uint8_t* source, int count) {
     std::memcpy(destination, source, static_cast<std::size_t>(count));
 }
 

@@ -105,6 +105,16 @@ std::int64_t verticalLine(std::uint8_t* pixels, int x, int y1, int y2, std::uint
 }  // namespace
 
 DrawWork Display::plotPoint(float x, float y, float colour) {
+    // A point on the screen in a valid colour rules out every fault and every clip
+    // at once: one test. The others take the tests in their order.
+    const int on_x = nearestWhole(x);
+    const int on_y = nearestWhole(y);
+    const int on_colour = nearestWhole(colour);
+    if ((static_cast<unsigned>(on_x) < width) & (static_cast<unsigned>(on_y) < height) &
+        (static_cast<unsigned>(on_colour) <= 15)) [[likely]] {
+        row(on_y)[on_x] = static_cast<std::uint8_t>(on_colour);
+        return {.scattered_pixels = 1, .run_pixels = 0};
+    }
     const int px = wholeArgument(x);
     const int py = wholeArgument(y);
     const int attribute = attributeArgument(colour);
