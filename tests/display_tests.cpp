@@ -699,7 +699,7 @@ TEST(Blocks, APasteFlushWithTheEdgesFitsAndOnePixelMoreDoesNot) {
 // --- Faults -----------------------------------------------------------------
 
 TEST(Faults, EachBadArgumentStopsWithItsMessageAndDrawsNothing) {
-    const std::string_view illegal = fault::illegalFunctionCall;
+    const std::string_view illegal = fault::illegal_function_call;
     const std::string_view overflow = fault::overflow;
     struct Case {
         const char* name;

@@ -231,7 +231,7 @@ TEST(StopScreen, EmptiesTheBufferAndWaitsForANewKey) {
     ScriptedHost host(dv::test::keysAt({{2.0, character('k')}}));
     Machine m(host, at(nine_pm_ns));
     m.pressKey(character('x'));
-    m.showStopScreen(PlatformFault(fault::illegalFunctionCall));
+    m.showStopScreen(PlatformFault(fault::illegal_function_call));
     EXPECT_GE(m.nowNs(), 2 * ns_per_s);
     EXPECT_EQ(m.readKey(), "k");  // 'x' was emptied away
 }
@@ -242,7 +242,7 @@ TEST(StopScreen, PlacesTheMessageAndThePrompt) {
         int message_row;  // the prompt follows on the next row
     };
     const Case cases[] = {
-        {PlatformFault(fault::breakMessage, PlatformFault::Kind::Break), 3},  // at the cursor
+        {PlatformFault(fault::break_message, PlatformFault::Kind::Break), 3},  // at the cursor
         {PlatformFault(fault::overflow), 4},                                  // on a new line
     };
     for (const Case& c : cases) {

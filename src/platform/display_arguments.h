@@ -12,7 +12,7 @@
 namespace dv {
 
 [[noreturn]] inline void illegalFunctionCall() {
-    throw PlatformFault(fault::illegalFunctionCall);
+    throw PlatformFault(fault::illegal_function_call);
 }
 
 // The nearest whole number, ties to even, with no range test: the processor's

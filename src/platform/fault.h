@@ -9,11 +9,11 @@
 namespace dv {
 
 namespace fault {
-inline constexpr std::string_view illegalFunctionCall = "Illegal function call";
+inline constexpr std::string_view illegal_function_call = "Illegal function call";
 inline constexpr std::string_view overflow = "Overflow";
-inline constexpr std::string_view divisionByZero = "Division by zero";
-inline constexpr std::string_view subscriptOutOfRange = "Subscript out of range";
-inline constexpr std::string_view breakMessage = "*Break*";
+inline constexpr std::string_view division_by_zero = "Division by zero";
+inline constexpr std::string_view subscript_out_of_range = "Subscript out of range";
+inline constexpr std::string_view break_message = "*Break*";
 }  // namespace fault
 
 class PlatformFault : public std::exception {

@@ -54,7 +54,7 @@ void Machine::stepTowards(std::int64_t limit_ps) {
 void Machine::throwIfBreak() {
     if (!break_pending_) return;
     break_pending_ = false;
-    throw PlatformFault(fault::breakMessage, PlatformFault::Kind::Break);
+    throw PlatformFault(fault::break_message, PlatformFault::Kind::Break);
 }
 
 void Machine::holdOrBreak() {
@@ -333,11 +333,11 @@ void Machine::playTone(float frequency, float duration_ticks) {
     if (tracing()) [[unlikely]] trace(traced(Op::PlayTone, {frequency, duration_ticks}));
     const int frequency_hz = toWhole(frequency);
     if (frequency_hz != 0 && frequency_hz < lowest_tone_hz) {
-        throw PlatformFault(fault::illegalFunctionCall);
+        throw PlatformFault(fault::illegal_function_call);
     }
     // Negative, NaN, and longer than the speaker's counter takes.
     if (!(duration_ticks >= 0 && duration_ticks <= longest_tone_ticks)) {
-        throw PlatformFault(fault::illegalFunctionCall);
+        throw PlatformFault(fault::illegal_function_call);
     }
     const std::int64_t busy_until_ps = speaker_.busyUntilNs() * ps_per_ns;
     while (now_ps_ < busy_until_ps) {

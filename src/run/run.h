@@ -28,7 +28,7 @@ public:
 
 private:
     static void check(int index) {
-        if (index < 0 || index >= N) throw PlatformFault(fault::subscriptOutOfRange);
+        if (index < 0 || index >= N) throw PlatformFault(fault::subscript_out_of_range);
     }
     std::array<float, N> values_{};
 };
