@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "platform/host.h"
-#include "platform/machine.h"
+#include "platform/trace_sink.h"
 
 namespace dv {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/machine.h"
+#include "platform/trace_sink.h"
 
 namespace dv {
 

@@ -26,15 +26,9 @@
 #include "platform/random.h"
 #include "platform/script.h"
 #include "platform/speaker.h"
+#include "platform/trace_sink.h"
 
 namespace dv {
-
-// Receives one line per platform call, in the replay script format (see docs/).
-class TraceSink {
-public:
-    virtual ~TraceSink() = default;
-    virtual void traceLine(std::string_view line) = 0;
-};
 
 struct MachineConfig {
     double speed = 1.0;                      // 2 = a machine twice as fast
