@@ -46,7 +46,7 @@ int runInWindow(const Options& options) {
                                   .mute = options.mute,
                                   .output_folder = std::filesystem::current_path()};
     // The video of Ctrl+F7.
-    auto toggle = std::make_unique<VideoToggle>(settings.output_folder);
+    auto toggle = std::make_unique<VideoToggle>(settings.output_folder, options.video);
     VideoToggle& video = *toggle;
     outputs.addRecorder(std::move(toggle));
 

@@ -11,7 +11,9 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -38,10 +40,10 @@ struct DecodedStream {
 struct DecodedVideo {
     std::vector<DecodedStream> streams;
     std::vector<std::vector<std::uint8_t>> frames;  // RGB24, one per picture, in order
-    std::vector<std::int16_t> samples;              // when the sound decodes to 16-bit
+    std::vector<std::int16_t> samples;              // 16-bit sound as it is, float sound rounded
 };
 
-// Decodes every picture (converted to RGB24) and, for 16-bit sound, every sample.
+// Decodes every picture (converted to RGB24) and every sample of mono sound.
 inline DecodedVideo decode(const std::filesystem::path& path) {
     DecodedVideo video;
     AVFormatContext* input = nullptr;
@@ -96,6 +98,11 @@ inline DecodedVideo decode(const std::filesystem::path& path) {
             } else if (frame->format == AV_SAMPLE_FMT_S16) {
                 const auto* s = reinterpret_cast<const std::int16_t*>(frame->data[0]);
                 video.samples.insert(video.samples.end(), s, s + frame->nb_samples);
+            } else if (frame->format == AV_SAMPLE_FMT_FLTP || frame->format == AV_SAMPLE_FMT_FLT) {
+                const auto* s = reinterpret_cast<const float*>(frame->data[0]);  // mono: one plane
+                for (int i = 0; i < frame->nb_samples; ++i) {
+                    video.samples.push_back(static_cast<std::int16_t>(std::lround(std::clamp(s[i], -1.0f, 1.0f) * 32767)));
+                }
             }
         }
     };

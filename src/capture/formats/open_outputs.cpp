@@ -3,12 +3,14 @@
 #include <string_view>
 
 #include "capture/capture.h"
+#include "capture/formats/framemd5_recorder.h"
 #include "capture/formats/gif_recorder.h"
 #include "capture/formats/mkv_recorder.h"
 #include "capture/formats/mp4_recorder.h"
 #include "capture/formats/png_folder_recorder.h"
 #include "capture/formats/screenshot_files.h"
 #include "capture/formats/wav_writer.h"
+#include "capture/formats/webm_recorder.h"
 #include "capture/progress_line.h"
 #include "capture/trace_file.h"
 
@@ -18,23 +20,30 @@ namespace {
 
 struct RecorderKind {
     std::string_view ending;
-    std::unique_ptr<Recorder> (*open)(const std::string& path);
+    std::unique_ptr<Recorder> (*open)(const std::string& path, const VideoSettings& video);
 };
+
+template <std::unique_ptr<Recorder> (*open)(const std::string&)>
+std::unique_ptr<Recorder> ofPath(const std::string& path, const VideoSettings&) {
+    return open(path);
+}
 
 // One entry per kind of recording, chosen by how the path ends.
 constexpr RecorderKind recorder_kinds[] = {
     {".mp4", openMp4Recorder},
-    {".mkv", openMkvRecorder},
-    {".gif", openGifRecorder},
-    {".wav", openWavRecorder},
-    {"/", openPngFolderRecorder},
+    {".webm", openWebmRecorder},
+    {".mkv", ofPath<openMkvRecorder>},
+    {".framemd5", ofPath<openFramemd5Recorder>},
+    {".gif", ofPath<openGifRecorder>},
+    {".wav", ofPath<openWavRecorder>},
+    {"/", ofPath<openPngFolderRecorder>},
 };
 
 }  // namespace
 
-std::unique_ptr<Recorder> openRecorder(const std::string& path) {
+std::unique_ptr<Recorder> openRecorder(const std::string& path, const VideoSettings& video) {
     for (const RecorderKind& kind : recorder_kinds) {
-        if (path.size() > kind.ending.size() && path.ends_with(kind.ending)) return kind.open(path);
+        if (path.size() > kind.ending.size() && path.ends_with(kind.ending)) return kind.open(path, video);
     }
     std::string endings;
     for (const RecorderKind& kind : recorder_kinds) {
@@ -49,7 +58,8 @@ Outputs openOutputs(const OutputRequests& requests) {
     for (const Screenshot& screenshot : requests.screenshots) {
         outputs.addRecorder(openScreenshotRecorder(screenshot));
     }
-    for (const std::string& path : requests.records) outputs.addRecorder(openRecorder(path));
+    for (const std::string& path : requests.records) outputs.addRecorder(openRecorder(path, requests.video));
+    outputs.voice_ = SpeakerVoice(requests.sound);
     if (requests.trace_path) outputs.trace_ = std::make_unique<TraceFile>(*requests.trace_path);
     if (requests.progress) outputs.progress_ = std::make_unique<ProgressLine>(requests.expected_ns);
     return outputs;

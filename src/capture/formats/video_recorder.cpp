@@ -144,6 +144,7 @@ void VideoRecorder::openAudio(const AudioEncoding& audio) {
     codec.ch_layout = AV_CHANNEL_LAYOUT_MONO;
     codec.time_base = {1, sample_rate_hz};
     codec.bit_rate = audio.bit_rate;
+    codec.frame_size = static_cast<int>(audio.frame_samples);
     if ((output_->oformat->flags & AVFMT_GLOBALHEADER) != 0) codec.flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     AVDictionary* options = dictionaryOf(audio.options);
     const int opened = avcodec_open2(&codec, encoder, &options);
@@ -261,8 +262,8 @@ void VideoRecorder::finish() {
         // Players reject a video without pictures: one black frame of silence.
         const std::vector<std::uint8_t> black(Display::width * Display::height, 0);
         const Display::Palette palette{};
-        const std::vector<std::int16_t> silence(sample_rate_hz / frame_rate.num, 0);
-        addFrame({black.data(), palette.data(), 0, 0}, silence);
+        addFrame({black.data(), palette.data(), 0, 0}, {});
+        pending_samples_.assign(sample_rate_hz / frame_rate.num, 0);
     }
     finished_ = true;
     finishStreams();

@@ -41,6 +41,7 @@ struct VideoEncoding {
 struct AudioEncoding {
     const char* encoder = nullptr;
     std::int64_t bit_rate = 0;  // 0: the encoder's own choice
+    std::size_t frame_samples = 0;  // samples per audio frame; 0: the encoder's own choice
     CodecOptions options;       // the encoder's private options
 };
 
