@@ -37,6 +37,7 @@ extern "C" {
 #include "capture/formats/webm_recorder.h"
 #include "capture/progress_line.h"
 #include "platform/display.h"
+#include "support/child_process.h"
 #include "support/png_reader.h"
 #include "support/recording_readers.h"
 
@@ -197,25 +198,54 @@ TEST(Mp4Recording, IsSixtyFramesASecondAtTwiceTheSizeWithSoundAndItsIndexFirst) 
     EXPECT_TRUE(moovBeforeMdat(path));
 }
 
-TEST(Mp4Recording, SinglePixelStarsKeepTheirColour) {
-    const fs::path path = scratch("stars.mp4");
-    auto recorder = dv::openMp4Recorder(path);
-    const auto pictures = scene(30);
-    feed(*recorder, pictures, toneOf(30));
-    recorder->finish();
+// The videos to share at the sizes and chroma people upload: square pixels,
+// BT.709 limited-range tags, and single-pixel stars that keep their colour.
+struct SharedVideo {
+    const char* ending;
+    dv::VideoSettings settings;
+    AVPixelFormat pixel_format;
+    int tolerance;  // of each channel of a star, of 255
+};
 
-    const DecodedVideo video = decode(path);
-    ASSERT_EQ(video.frames.size(), pictures.size());
-    const Picture& last = pictures.back();
-    for (int a = 1; a < 16; ++a) {
-        const int x = 10 + 37 * a;
-        const int y = 20 + 3 * a;
-        const dv::Rgb expected = last.rgb(x, y);
-        for (const auto& [dx, dy] : {std::pair{0, 0}, {1, 0}, {0, 1}, {1, 1}}) {
-            const dv::Rgb got = rgbAt(video.frames.back(), 2 * width, 2 * x + dx, 2 * y + dy);
-            EXPECT_NEAR(got.red, expected.red, 24) << "attribute " << a;
-            EXPECT_NEAR(got.green, expected.green, 24) << "attribute " << a;
-            EXPECT_NEAR(got.blue, expected.blue, 24) << "attribute " << a;
+TEST(SharedVideo, HasItsSizeChromaAndTagsAndStarsKeepTheirColour) {
+    const SharedVideo cases[] = {
+        {".mp4", {2, dv::Chroma::Yuv420}, AV_PIX_FMT_YUV420P, 24},
+        {".mp4", {4, dv::Chroma::Yuv444}, AV_PIX_FMT_YUV444P, 12},
+        {".webm", {2, dv::Chroma::Yuv420}, AV_PIX_FMT_YUV420P, 24},
+        {".webm", {3, dv::Chroma::Yuv444}, AV_PIX_FMT_YUV444P, 12},
+    };
+    const auto pictures = scene(30);
+    for (const SharedVideo& c : cases) {
+        const int s = c.settings.scale;
+        const std::string name = "stars-" + std::to_string(s) + (c.settings.chroma == dv::Chroma::Yuv444 ? "-444" : "-420");
+        const fs::path path = scratch(name + c.ending);
+        auto recorder = dv::openRecorder(path, c.settings);
+        feed(*recorder, pictures, toneOf(30));
+        recorder->finish();
+
+        const DecodedVideo video = decode(path);
+        const DecodedStream* picture_stream = streamOf(video, AVMEDIA_TYPE_VIDEO);
+        ASSERT_NE(picture_stream, nullptr) << path;
+        EXPECT_EQ(picture_stream->width, s * width) << path;
+        EXPECT_EQ(picture_stream->height, s * height) << path;
+        EXPECT_EQ(picture_stream->pixel_format, c.pixel_format) << path;
+        EXPECT_EQ(av_cmp_q(picture_stream->sample_aspect, AVRational{1, 1}), 0) << path;
+        EXPECT_EQ(picture_stream->range, AVCOL_RANGE_MPEG) << path;
+        EXPECT_EQ(picture_stream->matrix, AVCOL_SPC_BT709) << path;
+        EXPECT_EQ(picture_stream->primaries, AVCOL_PRI_BT709) << path;
+        EXPECT_EQ(picture_stream->transfer, AVCOL_TRC_BT709) << path;
+        ASSERT_EQ(video.frames.size(), pictures.size()) << path;
+        const Picture& last = pictures.back();
+        for (int a = 1; a < 16; ++a) {
+            const int x = 10 + 37 * a;
+            const int y = 20 + 3 * a;
+            const dv::Rgb expected = last.rgb(x, y);
+            for (const auto& [dx, dy] : {std::pair{0, 0}, {s - 1, 0}, {0, s - 1}, {s - 1, s - 1}}) {
+                const dv::Rgb got = rgbAt(video.frames.back(), s * width, s * x + dx, s * y + dy);
+                EXPECT_NEAR(got.red, expected.red, c.tolerance) << path << ", attribute " << a;
+                EXPECT_NEAR(got.green, expected.green, c.tolerance) << path << ", attribute " << a;
+                EXPECT_NEAR(got.blue, expected.blue, c.tolerance) << path << ", attribute " << a;
+            }
         }
     }
 }
@@ -571,6 +601,15 @@ TEST_F(OneRun, TheMkvFrameAtTTheFolderFrame60TAndTheScreenshotAtTAreOnePicture) 
     // The video opens with the screen at time 0 (black), as the folder does.
     EXPECT_TRUE(fs::exists(folder_ / "frames/000000.png"));
     EXPECT_EQ(std::count(mkv.frames[0].begin(), mkv.frames[0].end(), 0), width * height * 3);
+}
+
+TEST_F(OneRun, TheFrameHashesAreFfmpegsFramemd5OfTheMkv) {
+    std::ifstream in(folder_ / "run.framemd5");
+    const std::string hashes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_GT(std::count(hashes.begin(), hashes.end(), '\n'), 480);
+    EXPECT_EQ(dv::test::output("ffmpeg -v error -i " + (folder_ / "run.mkv").string() +
+                               " -pix_fmt rgb24 -f framemd5 -"),
+              hashes);
 }
 
 // The first sample louder than a quarter of the tone's swing.

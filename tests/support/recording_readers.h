@@ -35,6 +35,11 @@ struct DecodedStream {
     int sample_rate = 0;
     int channels = 0;
     double duration_s = 0;
+    AVRational sample_aspect{0, 1};
+    AVColorRange range = AVCOL_RANGE_UNSPECIFIED;
+    AVColorSpace matrix = AVCOL_SPC_UNSPECIFIED;
+    AVColorPrimaries primaries = AVCOL_PRI_UNSPECIFIED;
+    AVColorTransferCharacteristic transfer = AVCOL_TRC_UNSPECIFIED;
 };
 
 struct DecodedVideo {
@@ -68,6 +73,11 @@ inline DecodedVideo decode(const std::filesystem::path& path) {
         info.sample_rate = p->sample_rate;
         info.channels = p->ch_layout.nb_channels;
         info.duration_s = stream->duration > 0 ? stream->duration * av_q2d(stream->time_base) : 0;
+        info.sample_aspect = av_guess_sample_aspect_ratio(input, const_cast<AVStream*>(stream), nullptr);
+        info.range = p->color_range;
+        info.matrix = p->color_space;
+        info.primaries = p->color_primaries;
+        info.transfer = p->color_trc;
         video.streams.push_back(info);
         const AVCodec* codec = avcodec_find_decoder(p->codec_id);
         AVCodecContext* decoder = avcodec_alloc_context3(codec);
