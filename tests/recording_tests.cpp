@@ -558,7 +558,8 @@ TEST(RecordingRun, SigtermDuringARecordingLeavesFilesThatDecode) {
 class OneRun : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        folder_ = scratch("one-run");
+        // A folder of this process's own: ctest runs each test in a process of its own.
+        folder_ = scratch("one-run-" + std::to_string(getpid()));
         fs::create_directories(folder_);
         std::vector<std::string> args{"--headless", "--quiet", "--keys", "1:space,2:space,3:space",
                                       "--speaker", "raw", "--screenshot", "1.5:" + (folder_ / "shot.png").string(),
@@ -569,6 +570,7 @@ protected:
         }
         status_ = runPlayer(args).status;
     }
+    static void TearDownTestSuite() { fs::remove_all(folder_); }
     void SetUp() override { ASSERT_EQ(status_, 0); }
 
     static inline fs::path folder_;

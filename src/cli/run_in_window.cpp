@@ -44,6 +44,7 @@ int runInWindow(const Options& options) {
     const WindowSettings settings{.scale = options.scale,
                                   .fullscreen = options.fullscreen,
                                   .mute = options.mute,
+                                  .sound = options.sound,
                                   .output_folder = std::filesystem::current_path()};
     // The video of Ctrl+F7.
     auto toggle = std::make_unique<VideoToggle>(settings.output_folder, options.video);

@@ -64,6 +64,7 @@ void SpeakerVoice::apply(std::span<std::int16_t> samples) {
         double value = sample;
         if (cone) {
             for (Section& section : cone_) value = section.step(value);
+            value *= cone_level;
         }
         value = std::clamp(std::round(value * gain_), -32768.0, 32767.0);
         sample = static_cast<std::int16_t>(value);

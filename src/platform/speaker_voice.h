@@ -21,6 +21,10 @@ struct SoundSettings {
 // The cone's corner frequencies; each side is a third-order Butterworth filter.
 inline constexpr double cone_high_pass_hz = 120.0;
 inline constexpr double cone_low_pass_hz = 4300.0;
+// The cone's level (-3.1 dB). The filters ring at each edge of the square wave:
+// at 1 the highest peak (a tone of 179 Hz) reaches 1.28 of full scale; at 0.7 it
+// stays at 0.9, and the sound's power stays well below a full-scale sine's.
+inline constexpr double cone_level = 0.7;
 
 // One stage, fed the sound chunk after chunk in order: the filters' state is
 // carried from one chunk to the next, so the chunking does not change the result.
