@@ -13,15 +13,18 @@ std::unique_ptr<Recorder> openMp4Recorder(const std::string& path, const VideoSe
     video.width = settings.scale * Display::width;
     video.height = settings.scale * Display::height;
     video.pixel_format = pixelFormatOf(settings.chroma);
-    // "superfast" records about twice as fast as "veryfast", whose single
-    // look-ahead thread holds it up. A star is a single chroma sample, which the
-    // default chroma quantiser turns grey when its colour is pale: chroma is
-    // quantised more finely. (x264's macroblock tree makes the file a quarter
-    // smaller but lets some stars drift twice as far from their colour.)
-    video.options = {{"preset", "superfast"},
+    // "veryfast" without the analyses that need x264's half-size copy of each
+    // picture (B-frame placement, scene cuts, look-ahead, weighted prediction):
+    // x264 makes that copy on the thread that hands it the pictures, which then
+    // held up the whole encoder. So the preset records as fast as "superfast"
+    // with them, and its files are a quarter smaller. A star is a single chroma
+    // sample at 2x, which the default chroma quantiser turns grey when its colour
+    // is pale: chroma is quantised more finely. (x264's macroblock tree makes the
+    // file smaller still but lets some stars drift twice as far from their colour.)
+    video.options = {{"preset", "veryfast"},
                      {"crf", "18"},
                      {"profile", settings.chroma == Chroma::Yuv444 ? "high444" : "high"},
-                     {"x264-params", "chroma-qp-offset=-4"}};
+                     {"x264-params", "chroma-qp-offset=-4:bframes=0:scenecut=0:rc-lookahead=0:weightp=0"}};
     tagBt709(video);
     AudioEncoding audio;
     audio.encoder = "aac";

@@ -33,37 +33,64 @@ Yuv yuvOf(const Rgb& rgb) {
     return {byte(16 + 219 * y), byte(128 + 224 * cb), byte(128 + 224 * cr)};
 }
 
+// Each of the `count` attributes as S samples of its plane's value.
+template <int S>
+void spreadRow(const std::uint8_t* attributes, int count, const std::uint8_t* values, std::uint8_t* out) {
+    for (int x = 0; x < count; ++x) {
+        const std::uint8_t value = values[attributes[x] & 15];
+        for (int i = 0; i < S; ++i) out[S * x + i] = value;
+    }
+}
+
+void spreadRow(int scale, const std::uint8_t* attributes, const std::uint8_t* values, std::uint8_t* out) {
+    switch (scale) {
+        case 1: spreadRow<1>(attributes, Display::width, values, out); break;
+        case 2: spreadRow<2>(attributes, Display::width, values, out); break;
+        case 3: spreadRow<3>(attributes, Display::width, values, out); break;
+        default: spreadRow<4>(attributes, Display::width, values, out); break;
+    }
+}
+
 class ScaledYuv final : public PictureFill {
 public:
     explicit ScaledYuv(const VideoSettings& settings)
         : scale_(settings.scale), subsampled_(settings.chroma == Chroma::Yuv420) {}
 
     void setPalette(const std::uint32_t* palette) override {
-        for (int a = 0; a < 16; ++a) colours_[a] = yuvOf(rgbOf(palette[a]));
+        for (int a = 0; a < 16; ++a) {
+            const Yuv yuv = yuvOf(rgbOf(palette[a]));
+            planes_[0][a] = yuv.luma;
+            planes_[1][a] = yuv.blue_difference;
+            planes_[2][a] = yuv.red_difference;
+        }
     }
 
     void fillRow(const std::uint8_t* attributes, int y, AVFrame& picture) override {
-        std::memcpy(attributes_.data() + y * Display::width, attributes, Display::width);
         const int s = scale_;
-        const int out_width = s * Display::width;
-        std::uint8_t* luma = picture.data[0] + static_cast<std::ptrdiff_t>(s * y) * picture.linesize[0];
-        for (int x = 0; x < Display::width; ++x) {
-            std::memset(luma + s * x, colours_[attributes[x] & 15].luma, s);
+        // The planes at full size: luma always, chroma with 4:4:4.
+        for (int plane = 0; plane < (subsampled_ ? 1 : 3); ++plane) {
+            std::uint8_t* row = picture.data[plane] + static_cast<std::ptrdiff_t>(s * y) * picture.linesize[plane];
+            spreadRow(s, attributes, planes_[plane].data(), row);
+            for (int r = 1; r < s; ++r) std::memcpy(row + r * picture.linesize[plane], row, s * Display::width);
         }
-        for (int r = 1; r < s; ++r) std::memcpy(luma + r * picture.linesize[0], luma, out_width);
-        if (!subsampled_) {
+        if (!subsampled_) return;
+        if (s % 2 == 0) {
+            // Each chroma sample covers 2 x 2 luma samples of a single pixel.
             for (int plane = 1; plane <= 2; ++plane) {
-                std::uint8_t* row = picture.data[plane] + static_cast<std::ptrdiff_t>(s * y) * picture.linesize[plane];
-                for (int x = 0; x < Display::width; ++x) {
-                    const Yuv& c = colours_[attributes[x] & 15];
-                    std::memset(row + s * x, plane == 1 ? c.blue_difference : c.red_difference, s);
+                std::uint8_t* row = picture.data[plane] + static_cast<std::ptrdiff_t>(s / 2 * y) * picture.linesize[plane];
+                if (s == 2) {
+                    spreadRow<1>(attributes, Display::width, planes_[plane].data(), row);
+                } else {
+                    spreadRow<2>(attributes, Display::width, planes_[plane].data(), row);
+                    std::memcpy(row + picture.linesize[plane], row, Display::width * 2);
                 }
-                for (int r = 1; r < s; ++r) std::memcpy(row + r * picture.linesize[plane], row, out_width);
             }
             return;
         }
-        // The chroma rows that cover any of this row's luma rows, each made from
-        // the (up to four) pixels it covers, with the rows kept from before.
+        // At an odd scale a chroma sample may cover pixels of two rows: the rows
+        // that cover any of this row's luma rows, each made from the (up to four)
+        // pixels it covers, with the rows kept from before.
+        std::memcpy(attributes_.data() + y * Display::width, attributes, Display::width);
         for (int c = s * y / 2; c <= (s * y + s - 1) / 2; ++c) fillChromaRow(c, picture);
     }
 
@@ -72,26 +99,22 @@ private:
         const int s = scale_;
         const std::uint8_t* top = attributes_.data() + (2 * c / s) * Display::width;
         const std::uint8_t* bottom = attributes_.data() + ((2 * c + 1) / s) * Display::width;
-        std::uint8_t* cb = picture.data[1] + static_cast<std::ptrdiff_t>(c) * picture.linesize[1];
-        std::uint8_t* cr = picture.data[2] + static_cast<std::ptrdiff_t>(c) * picture.linesize[2];
         const int chroma_width = s * Display::width / 2;
-        for (int j = 0; j < chroma_width; ++j) {
-            const int left = 2 * j / s;
-            const int right = (2 * j + 1) / s;
-            const Yuv& a = colours_[top[left] & 15];
-            const Yuv& b = colours_[top[right] & 15];
-            const Yuv& d = colours_[bottom[left] & 15];
-            const Yuv& e = colours_[bottom[right] & 15];
-            cb[j] = static_cast<std::uint8_t>((a.blue_difference + b.blue_difference + d.blue_difference +
-                                               e.blue_difference + 2) / 4);
-            cr[j] = static_cast<std::uint8_t>((a.red_difference + b.red_difference + d.red_difference +
-                                               e.red_difference + 2) / 4);
+        for (int plane = 1; plane <= 2; ++plane) {
+            const std::array<std::uint8_t, 16>& values = planes_[plane];
+            std::uint8_t* row = picture.data[plane] + static_cast<std::ptrdiff_t>(c) * picture.linesize[plane];
+            for (int j = 0; j < chroma_width; ++j) {
+                const int left = 2 * j / s;
+                const int right = (2 * j + 1) / s;
+                row[j] = static_cast<std::uint8_t>((values[top[left] & 15] + values[top[right] & 15] +
+                                                    values[bottom[left] & 15] + values[bottom[right] & 15] + 2) / 4);
+            }
         }
     }
 
     int scale_ = 2;
     bool subsampled_ = true;
-    std::array<Yuv, 16> colours_{};
+    std::array<std::array<std::uint8_t, 16>, 3> planes_{};  // luma, Cb, Cr of each attribute
     std::vector<std::uint8_t> attributes_ = std::vector<std::uint8_t>(Display::width * Display::height, 0);
 };
 

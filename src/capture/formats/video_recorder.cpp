@@ -21,7 +21,7 @@ namespace {
 constexpr AVRational frame_rate{60, 1};
 constexpr int sample_rate_hz = Synthesiser::sample_rate_hz;
 constexpr int fallback_audio_frame_samples = 1024;  // for encoders that take any size
-constexpr unsigned max_threads = 8;
+constexpr unsigned max_threads = 6;
 
 std::string errorText(int code) {
     char text[AV_ERROR_MAX_STRING_SIZE] = {};
@@ -103,7 +103,8 @@ void VideoRecorder::openVideo(const VideoEncoding& video) {
     codec.color_range = video.range;
     codec.chroma_sample_location = video.chroma_location;
     // The encoders' own choice (x264 takes 1.5 threads a core) measured slower
-    // than a handful: the frame threads wait on one another.
+    // than a handful on a shared machine: the frame threads wait on one another.
+    // 6 recorded the reference run fastest; 10 and 12 took twice as long.
     codec.thread_count = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, max_threads));
     if ((output_->oformat->flags & AVFMT_GLOBALHEADER) != 0) codec.flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
 
