@@ -636,9 +636,16 @@ TEST_F(OneRun, AToneIsHeardAtItsTimeInEveryFile) {
     ASSERT_LT(onset - tone_sample, 48);
     const DecodedVideo mkv = decode(folder_ / "run.mkv");
     EXPECT_EQ(mkv.samples, wav_samples);
-    // The lossy files within a millisecond: their encoders' delay is undone.
+    // In every video the first picture and the first sample are presented at 0,
+    // and the lossy files have the onset within a millisecond: their encoders'
+    // delay is undone.
+    EXPECT_EQ(mkv.first_picture_s, 0);
+    EXPECT_EQ(mkv.first_sample_s, 0);
     for (const char* file : {"run.mp4", "run.webm"}) {
-        EXPECT_NEAR(onsetOf(decode(folder_ / file).samples), onset, 48) << file;
+        const DecodedVideo video = decode(folder_ / file);
+        EXPECT_EQ(video.first_picture_s, 0) << file;
+        EXPECT_NEAR(video.first_sample_s, 0, 1e-3) << file;
+        EXPECT_NEAR(onsetOf(video.samples), onset, 48) << file;
     }
 }
 

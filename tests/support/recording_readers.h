@@ -46,6 +46,8 @@ struct DecodedVideo {
     std::vector<DecodedStream> streams;
     std::vector<std::vector<std::uint8_t>> frames;  // RGB24, one per picture, in order
     std::vector<std::int16_t> samples;              // 16-bit sound as it is, float sound rounded
+    double first_picture_s = -1;                    // when the first picture and the first
+    double first_sample_s = -1;                     // sample decoded are presented
 };
 
 // Decodes every picture (converted to RGB24) and every sample of mono sound.
@@ -82,6 +84,7 @@ inline DecodedVideo decode(const std::filesystem::path& path) {
         const AVCodec* codec = avcodec_find_decoder(p->codec_id);
         AVCodecContext* decoder = avcodec_alloc_context3(codec);
         avcodec_parameters_to_context(decoder, p);
+        decoder->pkt_timebase = stream->time_base;
         avcodec_open2(decoder, codec, nullptr);
         decoders.push_back(decoder);
     }
@@ -89,6 +92,9 @@ inline DecodedVideo decode(const std::filesystem::path& path) {
     AVFrame* frame = av_frame_alloc();
     const auto take = [&](AVCodecContext* decoder) {
         while (avcodec_receive_frame(decoder, frame) == 0) {
+            const double presented_s = static_cast<double>(frame->best_effort_timestamp) * av_q2d(decoder->pkt_timebase);
+            double& first_s = decoder->codec_type == AVMEDIA_TYPE_VIDEO ? video.first_picture_s : video.first_sample_s;
+            if (first_s < 0) first_s = presented_s;
             if (decoder->codec_type == AVMEDIA_TYPE_VIDEO) {
                 std::vector<std::uint8_t> rgb(static_cast<std::size_t>(frame->width) * frame->height * 3);
                 SwsContext* sws = sws_getContext(frame->width, frame->height,

@@ -46,7 +46,7 @@ void VideoRecorder::FreeOutput::operator()(AVFormatContext* context) const {
 VideoRecorder::VideoRecorder(std::string path, const VideoContainer& container,
                              const VideoEncoding& video, const AudioEncoding& audio,
                              std::unique_ptr<PictureFill> fill)
-    : path_(std::move(path)), fill_(std::move(fill)) {
+    : path_(std::move(path)), fill_(std::move(fill)), audio_padding_from_zero_(container.audio_padding_from_zero) {
     // The libraries report their own progress and statistics at the "info" level;
     // a recording should only add its errors to the run's output.
     av_log_set_level(AV_LOG_ERROR);
@@ -243,6 +243,10 @@ void VideoRecorder::send(AVCodecContext& codec, AVStream& stream, const AVFrame*
         const int received = avcodec_receive_packet(&codec, packet_.get());
         if (received == AVERROR(EAGAIN) || received == AVERROR_EOF) return;
         check(received, "cannot encode the recording");
+        if (&stream == audio_stream_ && audio_padding_from_zero_) {
+            packet_->pts += codec.initial_padding;
+            packet_->dts += codec.initial_padding;
+        }
         av_packet_rescale_ts(packet_.get(), codec.time_base, stream.time_base);
         packet_->stream_index = stream.index;
         check(av_interleaved_write_frame(output_.get(), packet_.get()), "cannot write the recording");

@@ -48,6 +48,10 @@ struct AudioEncoding {
 struct VideoContainer {
     const char* format = nullptr;  // a libavformat muxer name
     CodecOptions options;          // the muxer's options
+    // Whether the container stamps the audio encoder's leading padding from 0
+    // and takes it off again when read (WebM's CodecDelay), rather than taking
+    // the encoder's stamps, which begin before 0 by the padding.
+    bool audio_padding_from_zero = false;
 };
 
 // Turns presented frames into the encoder's picture (writable, of the encoding's
@@ -104,6 +108,7 @@ private:
     std::vector<std::int16_t> pending_samples_;  // fewer than one audio frame
     std::int64_t frames_written_ = 0;
     std::int64_t samples_written_ = 0;
+    bool audio_padding_from_zero_ = false;
     bool finished_ = false;
     bool failed_ = false;
 };

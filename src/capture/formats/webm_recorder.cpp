@@ -25,6 +25,7 @@ std::unique_ptr<Recorder> openWebmRecorder(const std::string& path, const VideoS
     audio.bit_rate = 96000;
     VideoContainer container;
     container.format = "webm";
+    container.audio_padding_from_zero = true;
     return std::make_unique<BackgroundRecorder>(
         std::make_unique<VideoRecorder>(path, container, video, audio, makeScaledYuv(settings)));
 }
