@@ -278,7 +278,8 @@ The window:
   --mute                  play without sound
   Keys in the window: Alt+Enter full screen, Ctrl+F5 screenshot (dangavilkiai-NNN.png
   in the current folder), Ctrl+F7 start or stop a video (dangavilkiai.mp4, then
-  dangavilkiai-2.mp4, ... in the current folder), Ctrl+F9 quit. Ctrl+Pause is
+  dangavilkiai-2.mp4, ... in the current folder), Ctrl+F8 sound off and on,
+  Ctrl+F9 quit. Ctrl+Pause is
   Ctrl+Break, Pause or Ctrl+NumLock halts the show; without those keys:
   Ctrl+Shift+B for Ctrl+Break, Ctrl+Shift+P for the halt.
   Without a display, dangavilkiai alone records the show on the built-in

@@ -14,9 +14,9 @@ std::unique_ptr<Recorder> openWebmRecorder(const std::string& path, const VideoS
     video.height = settings.scale * Display::height;
     video.pixel_format = pixelFormatOf(settings.chroma);
     // Constant quality ("b" 0 with a crf); the real-time deadline at its fastest
-    // setting, with rows encoded in parallel: the good-quality deadline is some
-    // twenty times slower for a file of about the same size on the show's still
-    // pictures. yuv444p makes it VP9's profile 1.
+    // setting, with rows and 4 tile columns encoded in parallel, so that the
+    // reference run records several times faster than it plays. yuv444p makes
+    // it VP9's profile 1.
     video.options = {{"b", "0"},          {"crf", "24"},   {"deadline", "realtime"},
                      {"cpu-used", "8"},   {"row-mt", "1"}, {"tile-columns", "2"}};
     tagBt709(video);
