@@ -23,7 +23,7 @@ std::uintmax_t bytesOf(const std::filesystem::path& path) {
     return bytes;
 }
 
-void recordReferenceRun(benchmark::State& state, const std::string& ending) {
+void recordReferenceRun(benchmark::State& state, const std::string& ending, dv::VideoSettings video = {}) {
     const std::string path =
         (std::filesystem::temp_directory_path() / ("dv_recording_bench" + ending)).string();
     double show_s = 0;
@@ -33,7 +33,7 @@ void recordReferenceRun(benchmark::State& state, const std::string& ending) {
         std::filesystem::remove_all(path);
         state.ResumeTiming();
         dv::Outputs outputs;
-        if (!ending.empty()) outputs.addRecorder(dv::openRecorder(path));
+        if (!ending.empty()) outputs.addRecorder(dv::openRecorder(path, video));
         dv::HeadlessHost host(dv::KeySchedule(dv::parseKeyTimeline(dv::reference_key_timeline)),
                               dv::idleLimitNsFor(1.0), outputs);
         dv::MachineConfig config;
@@ -57,7 +57,15 @@ void recordReferenceRun(benchmark::State& state, const std::string& ending) {
 BENCHMARK_CAPTURE(recordReferenceRun, nothing, std::string())->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(recordReferenceRun, mp4, std::string(".mp4"))
     ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK_CAPTURE(recordReferenceRun, mp4_4x, std::string(".mp4"), dv::VideoSettings{4, dv::Chroma::Yuv420})
+    ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK_CAPTURE(recordReferenceRun, mp4_4x_444, std::string(".mp4"), dv::VideoSettings{4, dv::Chroma::Yuv444})
+    ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK_CAPTURE(recordReferenceRun, webm, std::string(".webm"))
+    ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK_CAPTURE(recordReferenceRun, mkv, std::string(".mkv"))
+    ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK_CAPTURE(recordReferenceRun, framemd5, std::string(".framemd5"))
     ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK_CAPTURE(recordReferenceRun, gif, std::string(".gif"))
     ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);

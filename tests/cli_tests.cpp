@@ -28,7 +28,8 @@ Options parse(std::vector<std::string> args) { return parseOptions(args); }
 TEST(Options, ReadsValuesInBothGnuForms) {
     const Options a = parse({"--headless", "--speed=2.5", "--seed", "42", "--start-time",
                              "23:59:59.25", "--screenshot", "12.5:shot.png", "--screenshot=1:b.png",
-                             "--record", "out/", "--trace=t.txt", "--quiet"});
+                             "--record", "out/", "--trace=t.txt", "--quiet", "--video-scale", "4",
+                             "--video-chroma=444", "--speaker", "raw", "--volume=40"});
     EXPECT_EQ(a.mode, Options::Mode::Headless);
     EXPECT_EQ(a.speed, 2.5);
     EXPECT_EQ(a.seed, 42u);
@@ -40,6 +41,15 @@ TEST(Options, ReadsValuesInBothGnuForms) {
     EXPECT_EQ(a.trace_path, "t.txt");
     EXPECT_TRUE(a.quiet);
     EXPECT_FALSE(a.keys);  // the built-in timeline
+    EXPECT_EQ(a.video.scale, 4);
+    EXPECT_EQ(a.video.chroma, Chroma::Yuv444);
+    EXPECT_EQ(a.sound.voicing, Voicing::Raw);
+    EXPECT_EQ(a.sound.volume_percent, 40);
+    const Options defaults = parse({});
+    EXPECT_EQ(defaults.video.scale, 2);
+    EXPECT_EQ(defaults.video.chroma, Chroma::Yuv420);
+    EXPECT_EQ(defaults.sound.voicing, Voicing::Cone);
+    EXPECT_EQ(defaults.sound.volume_percent, 100);
 
     const Options r = parse({"replay", "s.txt", "--png", "o.png", "--wav=o.wav", "--keys", ""});
     EXPECT_EQ(r.mode, Options::Mode::Replay);
@@ -70,6 +80,12 @@ TEST(Options, ABadOneNamesItself) {
         {{"--seed", "4294967296"}, "--seed"},
         {{"--scale", "0"}, "--scale"},
         {{"--scale", "17"}, "--scale"},
+        {{"--video-scale", "5"}, "--video-scale: '5' is not a whole number from 1 to 4"},
+        {{"--video-scale", "0"}, "--video-scale"},
+        {{"--video-chroma", "422"}, "--video-chroma: '422' is not 420 or 444"},
+        {{"--speaker", "loud"}, "--speaker: 'loud' is not raw or cone"},
+        {{"--volume", "101"}, "--volume: '101' is not a whole number from 0 to 100"},
+        {{"--volume", "-1"}, "--volume"},
         {{"--quiet=yes"}, "--quiet takes no value"},
         {{"--screenshot", "soon.png"}, "--screenshot"},
         {{"--screenshot", "1:"}, "--screenshot"},
@@ -239,7 +255,8 @@ TEST_F(Player, HelpListsEveryOptionAndTheReferenceTimeline) {
     EXPECT_EQ(result.status, 0);
     for (const char* option : {"--headless", "--keys", "--start-time", "--seed", "--speed",
                                "--screenshot", "--record", "--trace", "--quiet", "--scale",
-                               "--fullscreen", "--mute", "--png", "--wav", "--version",
+                               "--fullscreen", "--mute", "--png", "--wav", "--version", "--video-scale",
+                               "--video-chroma", "--speaker", "--volume", ".webm", ".framemd5",
                                "12:space,40:space,50:space"}) {
         EXPECT_NE(result.out.find(option), std::string::npos) << option;
     }

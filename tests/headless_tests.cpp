@@ -68,7 +68,9 @@ TEST(HeadlessHost, AKeyWaitingInTheBufferKeepsTheRunGoing) {
 TEST(HeadlessHost, RecordsEveryFramesSamplesToAValidWav) {
     const fs::path dir = scratch("wav");
     {
-        Outputs outputs = openOutputs({.records = {(dir / "sound.wav").string()}});
+        // The raw voicing: the synthesiser's samples as they are.
+        Outputs outputs = openOutputs({.records = {(dir / "sound.wav").string()},
+                                       .sound = {.voicing = Voicing::Raw}});
         HeadlessHost host(KeySchedule(), std::nullopt, outputs);
         Machine m(host, MachineConfig{});
         m.playTone(440, 9);
@@ -109,10 +111,13 @@ TEST(HeadlessHost, SavesEachScreenshotFromTheFirstFrameAtOrAfterItsTime) {
     ASSERT_TRUE(early && late);
     EXPECT_EQ(early->indices[0], 1);  // the frame at 1 s, presented as the pause ends
     EXPECT_EQ(late->indices[0], 2);   // the next one, at 1.0167 s
-    EXPECT_TRUE(fs::exists(dir / "frames/000000.png"));
-    EXPECT_TRUE(fs::exists(dir / "frames/000119.png"));
-    EXPECT_FALSE(fs::exists(dir / "frames/000120.png"));
-    EXPECT_EQ(test::readIndexedPng((dir / "frames/000119.png").string())->indices[0], 2);
+    // Frame N of the folder is the picture at N / 60 s, from the screen at 0 on.
+    EXPECT_EQ(test::readIndexedPng((dir / "frames/000000.png").string())->indices[0], 0);
+    EXPECT_EQ(test::readIndexedPng((dir / "frames/000060.png").string())->indices,
+              early->indices);
+    EXPECT_EQ(test::readIndexedPng((dir / "frames/000061.png").string())->indices, late->indices);
+    EXPECT_TRUE(fs::exists(dir / "frames/000120.png"));  // the last, at 2 s
+    EXPECT_FALSE(fs::exists(dir / "frames/000121.png"));
 }
 
 TEST(HeadlessHost, OpensRecordingsByTheirEnding) {

@@ -20,6 +20,7 @@ std::string describe(const KeyAction& action) {
             case PlayerKey::ToggleFullScreen: return "player full screen";
             case PlayerKey::Screenshot: return "player screenshot";
             case PlayerKey::ToggleRecording: return "player record";
+            case PlayerKey::ToggleMute: return "player mute";
             case PlayerKey::Quit: return "player quit";
         }
     }
@@ -102,6 +103,8 @@ TEST(KeyMapping, KeyDownEventsFollowThePcKeyboard) {
         {SDLK_F5, KMOD_LCTRL, true, "nothing"},
         {SDLK_F7, KMOD_RCTRL, false, "player record"},
         {SDLK_F7, KMOD_LCTRL, true, "nothing"},
+        {SDLK_F8, KMOD_LCTRL, false, "player mute"},
+        {SDLK_F8, KMOD_RCTRL, true, "nothing"},
         {SDLK_F9, KMOD_LCTRL, false, "player quit"},
         {SDLK_F9, KMOD_LCTRL | KMOD_CAPS, false, "player quit"},
         // Keys the PC would not see.

@@ -28,13 +28,16 @@ extern "C" {
 #include <vector>
 
 #include "capture/capture.h"
+#include "capture/formats/framemd5_recorder.h"
 #include "capture/formats/gif_recorder.h"
 #include "capture/formats/gif_writer.h"
 #include "capture/formats/mkv_recorder.h"
 #include "capture/formats/mp4_recorder.h"
 #include "capture/formats/video_palette.h"
+#include "capture/formats/webm_recorder.h"
 #include "capture/progress_line.h"
 #include "platform/display.h"
+#include "support/child_process.h"
 #include "support/png_reader.h"
 #include "support/recording_readers.h"
 
@@ -201,25 +204,54 @@ TEST(Mp4Recording, IsSixtyFramesASecondAtTwiceTheSizeWithSoundAndItsIndexFirst) 
     EXPECT_TRUE(moovBeforeMdat(path));
 }
 
-TEST(Mp4Recording, SinglePixelStarsKeepTheirColour) {
-    const fs::path path = scratch("stars.mp4");
-    auto recorder = dv::openMp4Recorder(path);
-    const auto pictures = scene(30);
-    feed(*recorder, pictures, toneOf(30));
-    recorder->finish();
+// The videos to share at the sizes and chroma people upload: square pixels,
+// BT.709 limited-range tags, and single-pixel stars that keep their colour.
+struct SharedVideo {
+    const char* ending;
+    dv::VideoSettings settings;
+    AVPixelFormat pixel_format;
+    int tolerance;  // of each channel of a star, of 255
+};
 
-    const DecodedVideo video = decode(path);
-    ASSERT_EQ(video.frames.size(), pictures.size());
-    const Picture& last = pictures.back();
-    for (int a = 1; a < 16; ++a) {
-        const int x = 10 + 37 * a;
-        const int y = 20 + 3 * a;
-        const dv::Rgb expected = last.rgb(x, y);
-        for (const auto& [dx, dy] : {std::pair{0, 0}, {1, 0}, {0, 1}, {1, 1}}) {
-            const dv::Rgb got = rgbAt(video.frames.back(), 2 * width, 2 * x + dx, 2 * y + dy);
-            EXPECT_NEAR(got.red, expected.red, 24) << "attribute " << a;
-            EXPECT_NEAR(got.green, expected.green, 24) << "attribute " << a;
-            EXPECT_NEAR(got.blue, expected.blue, 24) << "attribute " << a;
+TEST(SharedVideo, HasItsSizeChromaAndTagsAndStarsKeepTheirColour) {
+    const SharedVideo cases[] = {
+        {".mp4", {2, dv::Chroma::Yuv420}, AV_PIX_FMT_YUV420P, 24},
+        {".mp4", {4, dv::Chroma::Yuv444}, AV_PIX_FMT_YUV444P, 12},
+        {".webm", {2, dv::Chroma::Yuv420}, AV_PIX_FMT_YUV420P, 24},
+        {".webm", {3, dv::Chroma::Yuv444}, AV_PIX_FMT_YUV444P, 12},
+    };
+    const auto pictures = scene(30);
+    for (const SharedVideo& c : cases) {
+        const int s = c.settings.scale;
+        const std::string name = "stars-" + std::to_string(s) + (c.settings.chroma == dv::Chroma::Yuv444 ? "-444" : "-420");
+        const fs::path path = scratch(name + c.ending);
+        auto recorder = dv::openRecorder(path, c.settings);
+        feed(*recorder, pictures, toneOf(30));
+        recorder->finish();
+
+        const DecodedVideo video = decode(path);
+        const DecodedStream* picture_stream = streamOf(video, AVMEDIA_TYPE_VIDEO);
+        ASSERT_NE(picture_stream, nullptr) << path;
+        EXPECT_EQ(picture_stream->width, s * width) << path;
+        EXPECT_EQ(picture_stream->height, s * height) << path;
+        EXPECT_EQ(picture_stream->pixel_format, c.pixel_format) << path;
+        EXPECT_EQ(av_cmp_q(picture_stream->sample_aspect, AVRational{1, 1}), 0) << path;
+        EXPECT_EQ(picture_stream->range, AVCOL_RANGE_MPEG) << path;
+        EXPECT_EQ(picture_stream->matrix, AVCOL_SPC_BT709) << path;
+        EXPECT_EQ(picture_stream->primaries, AVCOL_PRI_BT709) << path;
+        EXPECT_EQ(picture_stream->transfer, AVCOL_TRC_BT709) << path;
+        ASSERT_EQ(video.frames.size(), pictures.size()) << path;
+        const Picture& last = pictures.back();
+        for (int a = 1; a < 16; ++a) {
+            const int x = 10 + 37 * a;
+            const int y = 20 + 3 * a;
+            const dv::Rgb expected = last.rgb(x, y);
+            for (const auto& [dx, dy] : {std::pair{0, 0}, {s - 1, 0}, {0, s - 1}, {s - 1, s - 1}}) {
+                const dv::Rgb got = rgbAt(video.frames.back(), s * width, s * x + dx, s * y + dy);
+                EXPECT_NEAR(got.red, expected.red, c.tolerance) << path << ", attribute " << a;
+                EXPECT_NEAR(got.green, expected.green, c.tolerance) << path << ", attribute " << a;
+                EXPECT_NEAR(got.blue, expected.blue, c.tolerance) << path << ", attribute " << a;
+            }
         }
     }
 }
@@ -311,17 +343,29 @@ TEST(GifRecording, ShowsEachPictureWithItsPaletteAtItsTime) {
 
 // ---- All formats ------------------------------------------------------------
 
-using Open = std::unique_ptr<dv::Recorder> (*)(const std::string&);
 struct Format {
     const char* ending;
-    Open open;
+    std::unique_ptr<dv::Recorder> (*open)(const std::string& path);
 };
-const std::array<Format, 3> formats = {{{".mp4", dv::openMp4Recorder},
-                                        {".mkv", dv::openMkvRecorder},
-                                        {".gif", dv::openGifRecorder}}};
+const std::array<Format, 5> formats = {{
+    {".mp4", [](const std::string& path) { return dv::openMp4Recorder(path); }},
+    {".webm", [](const std::string& path) { return dv::openWebmRecorder(path); }},
+    {".mkv", dv::openMkvRecorder},
+    {".framemd5", dv::openFramemd5Recorder},
+    {".gif", dv::openGifRecorder},
+}};
+
+// A frame hashes file ends with a whole line for the last block of samples.
+bool wholeHashes(const fs::path& path) {
+    std::ifstream in(path);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return text.find("\n0,          0,          0,        1,   921600, ") != std::string::npos &&
+           text.ends_with("\n");
+}
 
 bool playable(const fs::path& path, const char* ending) {
     if (std::string(ending) == ".gif") return !readGif(path).empty();
+    if (std::string(ending) == ".framemd5") return wholeHashes(path);
     return !decode(path).frames.empty();
 }
 
@@ -511,33 +555,107 @@ TEST(RecordingRun, SigtermDuringARecordingLeavesFilesThatDecode) {
     EXPECT_TRUE(child.err.ends_with("real time\r\n")) << child.err;  // the terminal's newline
     const auto mkv = decode(scratch_path("terminated.mkv"));
     EXPECT_GE(mkv.frames.size(), 6u);
-    EXPECT_EQ(mkv.samples.size(), mkv.frames.size() * samples_per_frame);
+    // The screen at 0 opens the video; the sound ends with the last frame.
+    EXPECT_EQ(mkv.samples.size(), (mkv.frames.size() - 1) * samples_per_frame);
     EXPECT_GE(decode(scratch_path("terminated.mp4")).frames.size(), 6u);
     EXPECT_GE(totalDelay(readGif(scratch_path("terminated.gif"))), 10);
 }
 
-TEST(RecordingRun, TheMkvFrameAtAGivenTimeIsTheScreenshotOfThatTime) {
-    // A short run: each key ends a scene loop; 1.5 s is in the saucer scene, where
-    // every frame differs from the one before.
-    const fs::path video = scratch("run.mkv");
-    const fs::path screenshot = scratch("run-1.5.png");
-    const Child child = runPlayer({"--headless", "--quiet", "--keys", "1:space,2:space,3:space", "--record",
-                                   video.string(), "--screenshot", "1.5:" + screenshot.string()});
-    ASSERT_EQ(child.status, 0) << child.err;
-    const auto image = dv::test::readIndexedPng(screenshot.string());
-    ASSERT_TRUE(image);
-    const DecodedVideo decoded = decode(video);
-    // Frame n (from 0) is presented at the first nanosecond at or after (n + 1)/60 s.
-    const std::size_t n = 90 - 1;
-    ASSERT_GT(decoded.frames.size(), n);
+// One short run recorded to every file: each key ends a scene loop; 1.5 s is in
+// the saucer scene, where every frame differs from the one before, and the
+// departure's first tone starts at 2.012434875 s (the run's trace says so).
+class OneRun : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        // A folder of this process's own: ctest runs each test in a process of its own.
+        folder_ = scratch("one-run-" + std::to_string(getpid()));
+        fs::create_directories(folder_);
+        std::vector<std::string> args{"--headless", "--quiet", "--keys", "1:space,2:space,3:space",
+                                      "--speaker", "raw", "--screenshot", "1.5:" + (folder_ / "shot.png").string(),
+                                      "--record", (folder_ / "frames/").string()};
+        for (const char* ending : {".mkv", ".mp4", ".webm", ".wav", ".framemd5"}) {
+            args.push_back("--record");
+            args.push_back((folder_ / (std::string("run") + ending)).string());
+        }
+        status_ = runPlayer(args).status;
+    }
+    static void TearDownTestSuite() { fs::remove_all(folder_); }
+    void SetUp() override { ASSERT_EQ(status_, 0); }
+
+    static inline fs::path folder_;
+    static inline int status_ = -1;
+};
+
+int differingPixels(const std::vector<std::uint8_t>& rgb, const dv::test::IndexedImage& image) {
     int wrong = 0;
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
-            const auto& colour = image->palette[image->indices[y * width + x]];
-            wrong += rgbAt(decoded.frames[n], width, x, y) != dv::Rgb{colour[0], colour[1], colour[2]};
+            const auto& colour = image.palette[image.indices[y * width + x]];
+            wrong += rgbAt(rgb, width, x, y) != dv::Rgb{colour[0], colour[1], colour[2]};
         }
     }
-    EXPECT_EQ(wrong, 0);
+    return wrong;
+}
+
+TEST_F(OneRun, TheMkvFrameAtTTheFolderFrame60TAndTheScreenshotAtTAreOnePicture) {
+    const auto shot = dv::test::readIndexedPng((folder_ / "shot.png").string());
+    const auto folder_frame = dv::test::readIndexedPng((folder_ / "frames/000090.png").string());
+    ASSERT_TRUE(shot && folder_frame);
+    EXPECT_EQ(folder_frame->indices, shot->indices);
+    EXPECT_EQ(folder_frame->palette, shot->palette);
+    const DecodedVideo mkv = decode(folder_ / "run.mkv");
+    ASSERT_GT(mkv.frames.size(), 91u);
+    EXPECT_EQ(differingPixels(mkv.frames[90], *shot), 0);
+    // Its neighbours differ: the match is to the frame, not to a still picture.
+    EXPECT_GT(differingPixels(mkv.frames[89], *shot), 0);
+    EXPECT_GT(differingPixels(mkv.frames[91], *shot), 0);
+    // The video opens with the screen at time 0 (black), as the folder does.
+    EXPECT_TRUE(fs::exists(folder_ / "frames/000000.png"));
+    EXPECT_EQ(std::count(mkv.frames[0].begin(), mkv.frames[0].end(), 0), width * height * 3);
+}
+
+TEST_F(OneRun, TheFrameHashesAreFfmpegsFramemd5OfTheMkv) {
+    std::ifstream in(folder_ / "run.framemd5");
+    const std::string hashes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_GT(std::count(hashes.begin(), hashes.end(), '\n'), 480);
+    EXPECT_EQ(dv::test::output("ffmpeg -v error -i " + (folder_ / "run.mkv").string() +
+                               " -pix_fmt rgb24 -f framemd5 -"),
+              hashes);
+}
+
+// The first sample louder than a quarter of the tone's swing.
+std::ptrdiff_t onsetOf(const std::vector<std::int16_t>& samples) {
+    const auto loud = std::find_if(samples.begin(), samples.end(), [](std::int16_t s) { return std::abs(s) > 4000; });
+    return loud - samples.begin();
+}
+
+TEST_F(OneRun, AToneIsHeardAtItsTimeInEveryFile) {
+    const std::ptrdiff_t tone_sample = 96597;  // the first sample at or after 2.012434875 s
+    const std::string wav = [&] {
+        std::ifstream in(folder_ / "run.wav", std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    }();
+    std::vector<std::int16_t> wav_samples((wav.size() - 44) / 2);
+    std::memcpy(wav_samples.data(), wav.data() + 44, wav_samples.size() * 2);
+    // The square wave starts at phase 0, its first sample 0 and the next ones rising.
+    EXPECT_EQ(std::find_if(wav_samples.begin(), wav_samples.end(), [](std::int16_t s) { return s != 0; }) -
+                  wav_samples.begin(),
+              tone_sample + 1);
+    const std::ptrdiff_t onset = onsetOf(wav_samples);
+    ASSERT_LT(onset - tone_sample, 48);
+    const DecodedVideo mkv = decode(folder_ / "run.mkv");
+    EXPECT_EQ(mkv.samples, wav_samples);
+    // In every video the first picture and the first sample are presented at 0,
+    // and the lossy files have the onset within a millisecond: their encoders'
+    // delay is undone.
+    EXPECT_EQ(mkv.first_picture_s, 0);
+    EXPECT_EQ(mkv.first_sample_s, 0);
+    for (const char* file : {"run.mp4", "run.webm"}) {
+        const DecodedVideo video = decode(folder_ / file);
+        EXPECT_EQ(video.first_picture_s, 0) << file;
+        EXPECT_NEAR(video.first_sample_s, 0, 1e-3) << file;
+        EXPECT_NEAR(onsetOf(video.samples), onset, 48) << file;
+    }
 }
 
 TEST(RecordingRun, WithoutADisplayThePlayerAloneRecordsTheShowToTheNextFreeName) {

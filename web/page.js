@@ -15,6 +15,9 @@
   const audioResyncSeconds = 0.1;
   // The square wave at about half of full scale, as the recordings have it.
   const toneLevel = 0.5;
+  // The cone voicing (src/platform/speaker_voice.h): third-order Butterworth
+  // high-pass and low-pass filters, at a level of 0.7.
+  const cone = { highPassHz: 120, lowPassHz: 4300, level: 0.7 };
 
   // --- Keys -----------------------------------------------------------------
 
@@ -104,9 +107,23 @@
 
   // --- Settings from the address -------------------------------------------
 
-  const settings = { seed: -1, startNs: null, keys: '', shotNs: null, error: null };
+  function parseSpeaker(text) {
+    if (text !== 'raw' && text !== 'cone') throw new Error(`speaker: '${text}' is not raw or cone`);
+    return text;
+  }
+
+  function parseVolume(text) {
+    if (!/^[0-9]{1,3}$/.test(text) || Number(text) > 100) {
+      throw new Error(`volume: '${text}' is not a whole number from 0 to 100`);
+    }
+    return Number(text);
+  }
+
+  const settings = { seed: -1, startNs: null, keys: '', shotNs: null, speaker: 'cone', volume: 100, error: null };
   try {
     const query = new URLSearchParams(location.search);
+    if (query.has('speaker')) settings.speaker = parseSpeaker(query.get('speaker'));
+    if (query.has('volume')) settings.volume = parseVolume(query.get('volume'));
     if (query.has('seed')) settings.seed = parseSeed(query.get('seed'));
     if (query.has('start-time')) settings.startNs = parseStartTime(query.get('start-time'));
     if (query.has('keys')) settings.keys = query.get('keys');
@@ -154,16 +171,45 @@
 
   let audio = null;
 
+  // One section of a Butterworth filter by the bilinear transform at the
+  // context's rate, as [feedforward, feedback]; `order` is 1 or 2 (poles of Q 1).
+  function filterSection(cornerHz, highPass, order, sampleRate) {
+    const k = Math.tan(Math.PI * cornerHz / sampleRate);
+    if (order === 1) {
+      const b0 = highPass ? 1 / (1 + k) : k / (1 + k);
+      return [[b0, highPass ? -b0 : b0], [1, (k - 1) / (k + 1)]];
+    }
+    const norm = 1 / (1 + k + k * k);
+    const b0 = highPass ? norm : k * k * norm;
+    return [[b0, highPass ? -2 * b0 : 2 * b0, b0], [1, 2 * (k * k - 1) * norm, (1 - k + k * k) * norm]];
+  }
+
+  // The tones' level, then (for the cone) its four filter sections.
+  function voicing(audioContext) {
+    const level = audioContext.createGain();
+    const coned = settings.speaker === 'cone';
+    level.gain.value = toneLevel * (settings.volume / 100) * (coned ? cone.level : 1);
+    let last = level;
+    if (coned) {
+      for (const [cornerHz, highPass, order] of [[cone.highPassHz, true, 1], [cone.highPassHz, true, 2],
+        [cone.lowPassHz, false, 1], [cone.lowPassHz, false, 2]]) {
+        const [feedforward, feedback] = filterSection(cornerHz, highPass, order, audioContext.sampleRate);
+        const filter = audioContext.createIIRFilter(feedforward, feedback);
+        last.connect(filter);
+        last = filter;
+      }
+    }
+    last.connect(audioContext.destination);
+    return level;
+  }
+
   // Called from a gesture: browsers let audio start only then.
   function wakeAudio() {
     const AudioContextType = window.AudioContext || window.webkitAudioContext;
     if (!AudioContextType) return;
     if (!audio) {
       const audioContext = new AudioContextType();
-      const level = audioContext.createGain();
-      level.gain.value = toneLevel;
-      level.connect(audioContext.destination);
-      audio = { context: audioContext, level, offsetSeconds: null };
+      audio = { context: audioContext, level: voicing(audioContext), offsetSeconds: null };
     }
     if (audio.context.state !== 'running') audio.context.resume().catch(() => {});
   }

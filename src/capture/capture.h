@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/host.h"
+#include "platform/speaker_voice.h"
 #include "platform/trace_sink.h"
 
 namespace dv {
@@ -29,6 +30,13 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// The number of the frame presented at a virtual time: round(60 t). Frame n of
+// every recording, of a frame folder and of a screenshot's time is the picture
+// the machine presents at n / 60 s, and frame 0 is the screen at time 0.
+constexpr std::int64_t frameNumberAt(std::int64_t time_ns) {
+    return (time_ns * 60 + 500'000'000) / 1'000'000'000;
+}
+
 // The frame at (the first frame at or after) a virtual time, as an indexed PNG.
 struct Screenshot {
     std::int64_t time_ns = 0;
@@ -41,17 +49,30 @@ class Recorder {
 public:
     virtual ~Recorder() = default;
     // One presented frame; `samples` are the 800 samples (1/60 s) that end at it,
-    // or empty when no recorder of the run needs the sound.
+    // or empty when no recorder of the run needs the sound. A recording begins
+    // at its first frame, whose samples are therefore empty: the screen at time 0
+    // for a recording of the whole run (Outputs presents it before the machine's
+    // first frame), the frame at which Ctrl+F7 started it in a window.
     virtual void addFrame(const Frame& frame, std::span<const std::int16_t> samples) = 0;
     // Throws RecordError when the output could not be completed.
     virtual void finish() = 0;
     virtual bool needsSound() const { return true; }
 };
 
+enum class Chroma { Yuv420, Yuv444 };
+
+// How the videos to share (.mp4, .webm) are made.
+struct VideoSettings {
+    int scale = 2;                  // 1-4: each pixel of the show becomes scale x scale
+    Chroma chroma = Chroma::Yuv420;
+};
+
 // What a run asks to write.
 struct OutputRequests {
     std::vector<Screenshot> screenshots;
-    std::vector<std::string> records;       // by ending (.mp4, .mkv, .gif, .wav) or DIR/
+    std::vector<std::string> records;       // by ending (.mp4, .webm, .mkv, .framemd5, .gif, .wav) or DIR/
+    VideoSettings video;
+    SoundSettings sound;                    // the voicing of every recording's sound
     std::optional<std::string> trace_path;
     bool progress = false;                  // the progress line on stderr
     std::optional<std::int64_t> expected_ns;  // the run's expected length, for the progress line
@@ -84,11 +105,15 @@ public:
     int finish(std::int64_t ended_at_ns);
 
 private:
+    void presentOpening();
+
     std::vector<std::unique_ptr<Recorder>> recorders_;
     std::unique_ptr<TraceFile> trace_;
     std::unique_ptr<ProgressLine> progress_;
     std::vector<std::int16_t> samples_;
+    SpeakerVoice voice_;
     bool needs_sound_ = false;
+    bool opened_ = false;  // the screen at time 0 has been presented
     std::int64_t last_frame_ns_ = 0;
 
     friend Outputs openOutputs(const OutputRequests& requests);
@@ -100,7 +125,7 @@ Outputs openOutputs(const OutputRequests& requests);
 
 // Opens a recorder by the path's ending. Throws RecordError for an unknown ending
 // or a path that cannot be written.
-std::unique_ptr<Recorder> openRecorder(const std::string& path);
+std::unique_ptr<Recorder> openRecorder(const std::string& path, const VideoSettings& video = {});
 
 // Throws RecordError when `path` cannot be created or written, without creating it.
 void checkWritable(const std::string& path);
@@ -129,7 +154,8 @@ void saveNumberedScreenshot(const Frame& frame, const std::filesystem::path& fol
 // fails to write stops, and its failure waits to be taken, so the show plays on.
 class VideoToggle final : public Recorder {
 public:
-    explicit VideoToggle(std::filesystem::path folder) : folder_(std::move(folder)) {}
+    explicit VideoToggle(std::filesystem::path folder, VideoSettings video = {})
+        : folder_(std::move(folder)), video_(video) {}
 
     // Starts a recording, or stops the one running; returns its path either way.
     // Throws RecordError when it cannot start or finish one.
@@ -145,7 +171,9 @@ public:
 
 private:
     std::filesystem::path folder_;
+    VideoSettings video_;
     std::unique_ptr<Recorder> recorder_;
+    bool started_ = false;  // the running recording has had its first frame
     std::string path_;
     std::string failure_;
 };

@@ -6,6 +6,7 @@
 #include "capture/capture.h"
 #include "capture/progress_line.h"
 #include "capture/trace_file.h"
+#include "platform/display.h"
 #include "platform/speaker.h"
 
 namespace dv {
@@ -28,18 +29,28 @@ void Outputs::addRecorder(std::unique_ptr<Recorder> recorder) {
 
 TraceSink* Outputs::trace() const { return trace_.get(); }
 
+void Outputs::presentOpening() {
+    // The screen before the show's first operation: the state of a fresh display.
+    static const Display fresh;
+    const Frame opening{fresh.pixels(), fresh.palette().data(), 0, 0};
+    for (const auto& recorder : recorders_) recorder->addFrame(opening, {});
+}
+
 void Outputs::present(const Frame& frame, const Speaker& speaker) {
     if (QuitSignals::quitRequested()) throw HostQuit{};
     if (!recorders_.empty()) {
+        if (!opened_ && frameNumberAt(frame.time_ns) == 1) presentOpening();
         std::span<const std::int16_t> sound;
         if (needs_sound_) {
             samples_.resize(samples_per_frame);
-            Synthesiser(speaker).render(frame.index * static_cast<std::int64_t>(samples_per_frame),
-                                        samples_);
+            const std::int64_t first_sample = (frameNumberAt(frame.time_ns) - 1) * samples_per_frame;
+            Synthesiser(speaker).render(first_sample, samples_);
+            voice_.apply(samples_);
             sound = samples_;
         }
         for (const auto& recorder : recorders_) recorder->addFrame(frame, sound);
     }
+    opened_ = true;
     last_frame_ns_ = frame.time_ns;
     if (progress_) progress_->update(frame.time_ns);
 }

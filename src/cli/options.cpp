@@ -126,6 +126,32 @@ const std::vector<OptionSpec>& optionSpecs() {
              o.scale = *scale;
          },
          Config::Allowed},
+        {"--video-scale", true, For::Show,
+         [](Options& o, const std::string& v) {
+             const auto scale = wholeNumber<int>(v);
+             if (!scale || *scale < 1 || *scale > 4) bad("--video-scale", v, "a whole number from 1 to 4");
+             o.video.scale = *scale;
+         },
+         Config::Allowed},
+        {"--video-chroma", true, For::Show,
+         [](Options& o, const std::string& v) {
+             if (v != "420" && v != "444") bad("--video-chroma", v, "420 or 444");
+             o.video.chroma = v == "444" ? Chroma::Yuv444 : Chroma::Yuv420;
+         },
+         Config::Allowed},
+        {"--speaker", true, For::Show,
+         [](Options& o, const std::string& v) {
+             if (v != "raw" && v != "cone") bad("--speaker", v, "raw or cone");
+             o.sound.voicing = v == "raw" ? Voicing::Raw : Voicing::Cone;
+         },
+         Config::Allowed},
+        {"--volume", true, For::Show,
+         [](Options& o, const std::string& v) {
+             const auto volume = wholeNumber<int>(v);
+             if (!volume || *volume < 0 || *volume > 100) bad("--volume", v, "a whole number from 0 to 100");
+             o.sound.volume_percent = *volume;
+         },
+         Config::Allowed},
         {"--fullscreen", false, For::Show, [](Options& o, const std::string&) { o.fullscreen = true; },
          Config::Allowed},
         {"--mute", false, For::Show, [](Options& o, const std::string&) { o.mute = true; },
@@ -276,12 +302,26 @@ Outputs (window and headless):
                           save the frame presented at that virtual time as an
                           indexed PNG (repeatable)
   --record FILE           record the run (repeatable), by the file's ending:
-                            .mp4  H.264 video at 1280 x 960 with AAC sound, to share
+                            .mp4  H.264 video (1280 x 960 by default) with AAC
+                                  sound, to share
+                            .webm VP9 video (as the .mp4) with Opus sound
                             .mkv  lossless video at 640 x 480 with FLAC sound, exact
+                            .framemd5  the MD5 of every frame (rgb24) and block
+                                  of samples, as FFmpeg's framemd5 of the .mkv
                             .gif  animated GIF, the show's palette, up to 50 fps
                             .wav  the sound
-                            DIR/  every presented frame as DIR/000000.png, ...
+                            DIR/  frame N (at N/60 s) as DIR/00000N.png, from 0
+                          Frame N of every file is the picture at N/60 s.
+  --video-scale N         enlarge the .mp4 and .webm N times, nearest neighbour
+                          (1-4; default 2: 1280 x 960)
+  --video-chroma 420|444  the .mp4's and .webm's colour: 420 (default) plays
+                          everywhere; 444 keeps every pixel's colour, to upload or edit
   --quiet                 print no progress line (headless)
+
+The sound (window, page and recordings):
+  --speaker raw|cone      cone (default): as a small speaker in a PC case;
+                          raw: the bare square wave
+  --volume N              0-100 (default 100)
 
 The window:
   --scale N               enlarge the picture N times (1-16; default: what fits)
@@ -292,7 +332,8 @@ The window:
                           current folder)
   Keys in the window: Alt+Enter full screen, Ctrl+F5 screenshot, Ctrl+F7 start or
   stop a video (numbered together: dangavilkiai-0001.png, dangavilkiai-0002.mp4,
-  ... in the output folder, never overwriting a file), Ctrl+F9 quit. Ctrl+Pause is
+  ... in the output folder, never overwriting a file), Ctrl+F8 sound off and on,
+  Ctrl+F9 quit. Ctrl+Pause is
   Ctrl+Break, Pause or Ctrl+NumLock halts the show; without those keys:
   Ctrl+Shift+B for Ctrl+Break, Ctrl+Shift+P for the halt.
   Without a display, dangavilkiai alone records the show on the built-in
@@ -303,8 +344,9 @@ The config file:
   $XDG_CONFIG_HOME/dangavilkiai/dangavilkiai.conf (by default
   ~/.config/dangavilkiai/dangavilkiai.conf) holds settings for every run, one
   long option a line without its dashes: speed, quiet, scale, fullscreen, mute,
-  output-dir (e.g. "scale=3", "mute", "output-dir=~/Videos"); lines starting with
-  # are comments. The command line overrides it.
+  output-dir, speaker, volume, video-scale, video-chroma (e.g. "scale=3", "mute",
+  "output-dir=~/Videos"); lines starting with # are comments. The command line
+  overrides it.
 
 Replay:
   --png OUT.png           write the final frame as an indexed PNG

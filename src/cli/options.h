@@ -27,6 +27,10 @@ struct Options {
     std::vector<std::string> records;     // --record FILE (repeatable; by ending, or DIR/)
     std::optional<std::string> trace_path;  // --trace FILE
     bool quiet = false;                   // --quiet: no progress line
+    VideoSettings video;                  // --video-scale N, --video-chroma 420|444
+
+    // The sound, in the window, the page and every recording.
+    SoundSettings sound;                  // --speaker raw|cone, --volume 0-100
 
     // The window.
     int scale = 0;            // --scale N; 0 = the largest whole number that fits

@@ -49,9 +49,10 @@ int runInWindow(const Options& options) {
     const WindowSettings settings{.scale = options.scale,
                                   .fullscreen = options.fullscreen,
                                   .mute = options.mute,
+                                  .sound = options.sound,
                                   .output_folder = folder};
     // The video of Ctrl+F7.
-    auto toggle = std::make_unique<VideoToggle>(settings.output_folder);
+    auto toggle = std::make_unique<VideoToggle>(settings.output_folder, options.video);
     VideoToggle& video = *toggle;
     outputs.addRecorder(std::move(toggle));
 

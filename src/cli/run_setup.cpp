@@ -18,6 +18,8 @@ OutputRequests outputRequestsFor(const Options& options) {
     requests.screenshots = options.screenshots;
     requests.records = options.records;
     requests.trace_path = options.trace_path;
+    requests.video = options.video;
+    requests.sound = options.sound;
     return requests;
 }
 

@@ -11,7 +11,9 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -33,15 +35,22 @@ struct DecodedStream {
     int sample_rate = 0;
     int channels = 0;
     double duration_s = 0;
+    AVRational sample_aspect{0, 1};
+    AVColorRange range = AVCOL_RANGE_UNSPECIFIED;
+    AVColorSpace matrix = AVCOL_SPC_UNSPECIFIED;
+    AVColorPrimaries primaries = AVCOL_PRI_UNSPECIFIED;
+    AVColorTransferCharacteristic transfer = AVCOL_TRC_UNSPECIFIED;
 };
 
 struct DecodedVideo {
     std::vector<DecodedStream> streams;
     std::vector<std::vector<std::uint8_t>> frames;  // RGB24, one per picture, in order
-    std::vector<std::int16_t> samples;              // when the sound decodes to 16-bit
+    std::vector<std::int16_t> samples;              // 16-bit sound as it is, float sound rounded
+    double first_picture_s = -1;                    // when the first picture and the first
+    double first_sample_s = -1;                     // sample decoded are presented
 };
 
-// Decodes every picture (converted to RGB24) and, for 16-bit sound, every sample.
+// Decodes every picture (converted to RGB24) and every sample of mono sound.
 inline DecodedVideo decode(const std::filesystem::path& path) {
     DecodedVideo video;
     AVFormatContext* input = nullptr;
@@ -66,10 +75,16 @@ inline DecodedVideo decode(const std::filesystem::path& path) {
         info.sample_rate = p->sample_rate;
         info.channels = p->ch_layout.nb_channels;
         info.duration_s = stream->duration > 0 ? stream->duration * av_q2d(stream->time_base) : 0;
+        info.sample_aspect = av_guess_sample_aspect_ratio(input, const_cast<AVStream*>(stream), nullptr);
+        info.range = p->color_range;
+        info.matrix = p->color_space;
+        info.primaries = p->color_primaries;
+        info.transfer = p->color_trc;
         video.streams.push_back(info);
         const AVCodec* codec = avcodec_find_decoder(p->codec_id);
         AVCodecContext* decoder = avcodec_alloc_context3(codec);
         avcodec_parameters_to_context(decoder, p);
+        decoder->pkt_timebase = stream->time_base;
         avcodec_open2(decoder, codec, nullptr);
         decoders.push_back(decoder);
     }
@@ -77,6 +92,9 @@ inline DecodedVideo decode(const std::filesystem::path& path) {
     AVFrame* frame = av_frame_alloc();
     const auto take = [&](AVCodecContext* decoder) {
         while (avcodec_receive_frame(decoder, frame) == 0) {
+            const double presented_s = static_cast<double>(frame->best_effort_timestamp) * av_q2d(decoder->pkt_timebase);
+            double& first_s = decoder->codec_type == AVMEDIA_TYPE_VIDEO ? video.first_picture_s : video.first_sample_s;
+            if (first_s < 0) first_s = presented_s;
             if (decoder->codec_type == AVMEDIA_TYPE_VIDEO) {
                 std::vector<std::uint8_t> rgb(static_cast<std::size_t>(frame->width) * frame->height * 3);
                 SwsContext* sws = sws_getContext(frame->width, frame->height,
@@ -96,6 +114,11 @@ inline DecodedVideo decode(const std::filesystem::path& path) {
             } else if (frame->format == AV_SAMPLE_FMT_S16) {
                 const auto* s = reinterpret_cast<const std::int16_t*>(frame->data[0]);
                 video.samples.insert(video.samples.end(), s, s + frame->nb_samples);
+            } else if (frame->format == AV_SAMPLE_FMT_FLTP || frame->format == AV_SAMPLE_FMT_FLT) {
+                const auto* s = reinterpret_cast<const float*>(frame->data[0]);  // mono: one plane
+                for (int i = 0; i < frame->nb_samples; ++i) {
+                    video.samples.push_back(static_cast<std::int16_t>(std::lround(std::clamp(s[i], -1.0f, 1.0f) * 32767)));
+                }
             }
         }
     };

@@ -80,4 +80,36 @@ export const tests = [
     check(begun && near(begun[0], 0) && near(begun[1], 0.33), `begun: ${begun}`);
     check(jump && near(jump[0], 0.03), `after a jump: ${jump}`);
   }],
+  ['the speaker is voiced as in the window: the cone filters the lows and highs, raw and the volume only scale', async (session) => {
+    // The gain of the level and the filter sections at a frequency, in dB.
+    const gainDb = (level, filters, frequencyHz) => {
+      const w = 2 * Math.PI * frequencyHz / 48000;
+      let magnitude = level;
+      for (const { feedforward, feedback } of filters) {
+        const at = (c) => c.reduce(([re, im], v, n) => [re + v * Math.cos(w * n), im - v * Math.sin(w * n)], [0, 0]);
+        const [nr, ni] = at(feedforward);
+        const [dr, di] = at(feedback);
+        magnitude *= Math.hypot(nr, ni) / Math.hypot(dr, di);
+      }
+      return 20 * Math.log10(magnitude);
+    };
+    const cases = [
+      // [address, the level against the plain square wave's, [Hz, lowest dB, highest dB]...]
+      ['', 4, [[60, -24, -18], [1020, -3.6, -2.6], [6060, -15, -10]]],
+      ['speaker=raw&volume=50', 0, [[60, -6.1, -5.9], [6060, -6.1, -5.9]]],
+    ];
+    for (const [query, filterCount, bands] of cases) {
+      const { page, problems, close } = await openPage(session, query, { audio: 'running' });
+      await start(page);
+      const { gains, filters } = await page.evaluate(() => ({
+        gains: window.dvAudioLog.gains.map((g) => g.value), filters: window.dvAudioLog.filters }));
+      await close();
+      check(problems.length === 0, `console: ${problems.join('; ')}`);
+      check(gains.length === 1 && filters.length === filterCount, `${query}: ${gains.length} gains, ${filters.length} filters`);
+      for (const [frequencyHz, lowest, highest] of bands) {
+        const db = gainDb(gains[0] / 0.5, filters, frequencyHz);
+        check(db >= lowest && db <= highest, `${query}: ${db.toFixed(2)} dB at ${frequencyHz} Hz`);
+      }
+    }
+  }],
 ];

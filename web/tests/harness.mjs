@@ -114,7 +114,7 @@ export async function startProfile() {
 // test asks ('running' or 'suspended') and resume() makes it 'running' unless
 // the test holds it suspended.
 export function recordingAudio() {
-  window.dvAudioLog = { oscillators: [], instances: [], holdSuspended: false };
+  window.dvAudioLog = { oscillators: [], instances: [], filters: [], gains: [], holdSuspended: false };
   class RecordingParam {
     constructor(value) { this.value = value; }
   }
@@ -127,6 +127,7 @@ export function recordingAudio() {
       window.dvAudioLog.instances.push(this);
       this.state = window.dvAudioInitialState || 'suspended';
       this.destination = new RecordingNode();
+      this.sampleRate = 48000;
       this.clockStartMs = performance.now();
       this.stoppedAtSeconds = 0;
       this.stoppedForSeconds = 0;
@@ -152,7 +153,12 @@ export function recordingAudio() {
     createGain() {
       const node = new RecordingNode();
       node.gain = new RecordingParam(1);
+      window.dvAudioLog.gains.push(node.gain);
       return node;
+    }
+    createIIRFilter(feedforward, feedback) {
+      window.dvAudioLog.filters.push({ feedforward, feedback });
+      return new RecordingNode();
     }
     createOscillator() {
       const context = this;

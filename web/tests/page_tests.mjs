@@ -186,7 +186,8 @@ export const tests = [
 
   ['a malformed address names what is wrong and does not start', async (session) => {
     const cases = [['keys=3:nokey', /keys: .*'nokey' is not a key/], ['keys=3space', /keys: .*is not SECONDS:KEY/],
-      ['seed=-4', /seed: '-4'/], ['start-time=25:00:00', /start-time: '25:00:00'/], ['shot=soon', /shot: 'soon'/]];
+      ['seed=-4', /seed: '-4'/], ['start-time=25:00:00', /start-time: '25:00:00'/], ['shot=soon', /shot: 'soon'/],
+      ['speaker=loud', /speaker: 'loud' is not raw or cone/], ['volume=101', /volume: '101' is not a whole number/]];
     for (const [query, expected] of cases) {
       const { page, close } = await openPage(session, query);
       await page.waitForFunction(() => window.dvPage && /cannot do/.test(document.getElementById('overlay-text').textContent),

@@ -48,6 +48,7 @@ std::unique_ptr<Recorder> openMkvRecorder(const std::string& path) {
     video.range = AVCOL_RANGE_JPEG;
     AudioEncoding audio;
     audio.encoder = "flac";
+    audio.frame_samples = sound_block_samples;
     VideoContainer container;
     container.format = "matroska";
     return std::make_unique<BackgroundRecorder>(

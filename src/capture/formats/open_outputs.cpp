@@ -17,32 +17,42 @@ namespace {
 
 struct RecorderKind {
     std::string_view ending;
-    std::unique_ptr<Recorder> (*open)(const std::string& path);
+    std::unique_ptr<Recorder> (*open)(const std::string& path, const VideoSettings& video);
 };
 
+template <std::unique_ptr<Recorder> (*open)(const std::string&)>
+std::unique_ptr<Recorder> ofPath(const std::string& path, const VideoSettings&) {
+    return open(path);
+}
+
 template <const char* ending>
-std::unique_ptr<Recorder> fromVideoModule(const std::string& path) {
-    return openVideoRecorder(ending, path);
+std::unique_ptr<Recorder> fromVideoModule(const std::string& path, const VideoSettings& video) {
+    return openVideoRecorder(ending, path, video);
 }
 
 constexpr char mp4[] = ".mp4";
+constexpr char webm[] = ".webm";
 constexpr char mkv[] = ".mkv";
+constexpr char framemd5[] = ".framemd5";
 
-// One entry per kind of recording, chosen by how the path ends. The videos come
-// from the video module (video_module.h), loaded when the first is opened.
+// One entry per kind of recording, chosen by how the path ends. Those made with
+// FFmpeg come from the video module (video_module.h), loaded when the first is
+// opened.
 constexpr RecorderKind recorder_kinds[] = {
     {mp4, fromVideoModule<mp4>},
+    {webm, fromVideoModule<webm>},
     {mkv, fromVideoModule<mkv>},
-    {".gif", openGifRecorder},
-    {".wav", openWavRecorder},
-    {"/", openPngFolderRecorder},
+    {framemd5, fromVideoModule<framemd5>},
+    {".gif", ofPath<openGifRecorder>},
+    {".wav", ofPath<openWavRecorder>},
+    {"/", ofPath<openPngFolderRecorder>},
 };
 
 }  // namespace
 
-std::unique_ptr<Recorder> openRecorder(const std::string& path) {
+std::unique_ptr<Recorder> openRecorder(const std::string& path, const VideoSettings& video) {
     for (const RecorderKind& kind : recorder_kinds) {
-        if (path.size() > kind.ending.size() && path.ends_with(kind.ending)) return kind.open(path);
+        if (path.size() > kind.ending.size() && path.ends_with(kind.ending)) return kind.open(path, video);
     }
     std::string endings;
     for (const RecorderKind& kind : recorder_kinds) {
@@ -57,7 +67,8 @@ Outputs openOutputs(const OutputRequests& requests) {
     for (const Screenshot& screenshot : requests.screenshots) {
         outputs.addRecorder(openScreenshotRecorder(screenshot));
     }
-    for (const std::string& path : requests.records) outputs.addRecorder(openRecorder(path));
+    for (const std::string& path : requests.records) outputs.addRecorder(openRecorder(path, requests.video));
+    outputs.voice_ = SpeakerVoice(requests.sound);
     if (requests.trace_path) outputs.trace_ = std::make_unique<TraceFile>(*requests.trace_path);
     if (requests.progress) outputs.progress_ = std::make_unique<ProgressLine>(requests.expected_ns);
     return outputs;

@@ -22,7 +22,7 @@ public:
 
     void addFrame(const Frame& frame, std::span<const std::int16_t>) override {
         char name[32];
-        std::snprintf(name, sizeof name, "%06lld.png", static_cast<long long>(frame.index));
+        std::snprintf(name, sizeof name, "%06lld.png", static_cast<long long>(frameNumberAt(frame.time_ns)));
         // Much of the show stands still: a frame like the one before it is the
         // same file again, without encoding it again.
         if (!sameAsEncoded(frame)) {

@@ -61,14 +61,15 @@ const VideoModule& videoModule() {
 
 }  // namespace
 
-std::unique_ptr<Recorder> openVideoRecorder(std::string_view ending, const std::string& path) {
+std::unique_ptr<Recorder> openVideoRecorder(std::string_view ending, const std::string& path,
+                                            const VideoSettings& video) {
     const VideoModule& module = videoModule();
     const auto kind = std::find_if(module.kinds.begin(), module.kinds.end(),
                                    [&](const VideoRecorderKind& k) { return k.ending == ending; });
     if (kind == module.kinds.end()) {
         throw RecordError(path + ": the video recorder has no " + std::string(ending) + " recorder");
     }
-    return kind->open(path);
+    return kind->open(path, video);
 }
 
 }  // namespace dv

@@ -14,7 +14,7 @@ namespace dv {
 
 struct VideoRecorderKind {
     std::string_view ending;  // of the path, as in --record
-    std::unique_ptr<Recorder> (*open)(const std::string& path);
+    std::unique_ptr<Recorder> (*open)(const std::string& path, const VideoSettings& video);
 };
 
 struct VideoModule {
@@ -25,10 +25,12 @@ struct VideoModule {
 inline constexpr const char* video_module_entry = "dv_video_module";
 using VideoModuleEntry = const VideoModule* (*)();
 
-// Opens the recorder for `ending` (".mp4", ".mkv") at `path`, loading the module
+// Opens the recorder for `ending` (".mp4", ".webm", ".mkv", ".framemd5") at `path`
+// with the picture's settings, loading the module
 // first if need be: from the player's own folder, else from the install tree
 // beside it (../lib/dangavilkiai/). Throws RecordError when the module cannot be
 // loaded ("cannot load the video recorder MODULE: why") or the recorder opened.
-std::unique_ptr<Recorder> openVideoRecorder(std::string_view ending, const std::string& path);
+std::unique_ptr<Recorder> openVideoRecorder(std::string_view ending, const std::string& path,
+                                            const VideoSettings& video);
 
 }  // namespace dv

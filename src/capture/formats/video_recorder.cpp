@@ -1,5 +1,7 @@
 #include "capture/formats/video_recorder.h"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -21,7 +23,14 @@ namespace {
 constexpr AVRational frame_rate{60, 1};
 constexpr int sample_rate_hz = Synthesiser::sample_rate_hz;
 constexpr int fallback_audio_frame_samples = 1024;  // for encoders that take any size
-constexpr unsigned max_threads = 8;
+constexpr unsigned max_threads = 6;
+
+// The processors this process may run on, not all the machine has.
+unsigned usableProcessors() {
+    cpu_set_t allowed;
+    if (sched_getaffinity(0, sizeof allowed, &allowed) == 0) return static_cast<unsigned>(CPU_COUNT(&allowed));
+    return std::thread::hardware_concurrency();
+}
 
 std::string errorText(int code) {
     char text[AV_ERROR_MAX_STRING_SIZE] = {};
@@ -46,7 +55,7 @@ void VideoRecorder::FreeOutput::operator()(AVFormatContext* context) const {
 VideoRecorder::VideoRecorder(std::string path, const VideoContainer& container,
                              const VideoEncoding& video, const AudioEncoding& audio,
                              std::unique_ptr<PictureFill> fill)
-    : path_(std::move(path)), fill_(std::move(fill)) {
+    : path_(std::move(path)), fill_(std::move(fill)), audio_padding_from_zero_(container.audio_padding_from_zero) {
     // The libraries report their own progress and statistics at the "info" level;
     // a recording should only add its errors to the run's output.
     av_log_set_level(AV_LOG_ERROR);
@@ -103,8 +112,10 @@ void VideoRecorder::openVideo(const VideoEncoding& video) {
     codec.color_range = video.range;
     codec.chroma_sample_location = video.chroma_location;
     // The encoders' own choice (x264 takes 1.5 threads a core) measured slower
-    // than a handful: the frame threads wait on one another.
-    codec.thread_count = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, max_threads));
+    // than a handful on a shared machine: the frame threads wait on one another.
+    // 6 recorded the reference run fastest; 10 and 12 took twice as long. Fewer
+    // when the process may run on fewer processors (taskset, a container's share).
+    codec.thread_count = static_cast<int>(std::clamp(usableProcessors(), 1u, max_threads));
     if ((output_->oformat->flags & AVFMT_GLOBALHEADER) != 0) codec.flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
 
     AVDictionary* options = dictionaryOf(video.options);
@@ -144,6 +155,7 @@ void VideoRecorder::openAudio(const AudioEncoding& audio) {
     codec.ch_layout = AV_CHANNEL_LAYOUT_MONO;
     codec.time_base = {1, sample_rate_hz};
     codec.bit_rate = audio.bit_rate;
+    codec.frame_size = static_cast<int>(audio.frame_samples);
     if ((output_->oformat->flags & AVFMT_GLOBALHEADER) != 0) codec.flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     AVDictionary* options = dictionaryOf(audio.options);
     const int opened = avcodec_open2(&codec, encoder, &options);
@@ -241,6 +253,10 @@ void VideoRecorder::send(AVCodecContext& codec, AVStream& stream, const AVFrame*
         const int received = avcodec_receive_packet(&codec, packet_.get());
         if (received == AVERROR(EAGAIN) || received == AVERROR_EOF) return;
         check(received, "cannot encode the recording");
+        if (&stream == audio_stream_ && audio_padding_from_zero_) {
+            packet_->pts += codec.initial_padding;
+            packet_->dts += codec.initial_padding;
+        }
         av_packet_rescale_ts(packet_.get(), codec.time_base, stream.time_base);
         packet_->stream_index = stream.index;
         check(av_interleaved_write_frame(output_.get(), packet_.get()), "cannot write the recording");
@@ -261,8 +277,8 @@ void VideoRecorder::finish() {
         // Players reject a video without pictures: one black frame of silence.
         const std::vector<std::uint8_t> black(Display::width * Display::height, 0);
         const Display::Palette palette{};
-        const std::vector<std::int16_t> silence(sample_rate_hz / frame_rate.num, 0);
-        addFrame({black.data(), palette.data(), 0, 0}, silence);
+        addFrame({black.data(), palette.data(), 0, 0}, {});
+        pending_samples_.assign(sample_rate_hz / frame_rate.num, 0);
     }
     finished_ = true;
     finishStreams();

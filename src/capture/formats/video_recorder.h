@@ -41,12 +41,17 @@ struct VideoEncoding {
 struct AudioEncoding {
     const char* encoder = nullptr;
     std::int64_t bit_rate = 0;  // 0: the encoder's own choice
+    std::size_t frame_samples = 0;  // samples per audio frame; 0: the encoder's own choice
     CodecOptions options;       // the encoder's private options
 };
 
 struct VideoContainer {
     const char* format = nullptr;  // a libavformat muxer name
     CodecOptions options;          // the muxer's options
+    // Whether the container stamps the audio encoder's leading padding from 0
+    // and takes it off again when read (WebM's CodecDelay), rather than taking
+    // the encoder's stamps, which begin before 0 by the padding.
+    bool audio_padding_from_zero = false;
 };
 
 // Turns presented frames into the encoder's picture (writable, of the encoding's
@@ -103,6 +108,7 @@ private:
     std::vector<std::int16_t> pending_samples_;  // fewer than one audio frame
     std::int64_t frames_written_ = 0;
     std::int64_t samples_written_ = 0;
+    bool audio_padding_from_zero_ = false;
     bool finished_ = false;
     bool failed_ = false;
 };

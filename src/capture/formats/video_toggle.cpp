@@ -10,14 +10,17 @@ std::string VideoToggle::toggle() {
         return path_;
     }
     path_ = claimNumberedPath(folder_, ".mp4");
-    recorder_ = openVideoRecorder(".mp4", path_);
+    recorder_ = openVideoRecorder(".mp4", path_, video_);
+    started_ = false;
     return path_;
 }
 
 void VideoToggle::addFrame(const Frame& frame, std::span<const std::int16_t> samples) {
     if (!recorder_) return;
     try {
-        recorder_->addFrame(frame, samples);
+        // The sound before the first frame is not part of the recording.
+        recorder_->addFrame(frame, started_ ? samples : std::span<const std::int16_t>{});
+        started_ = true;
     } catch (const RecordError& error) {
         // The recording has stopped; the next toggle starts a new one.
         recorder_.reset();

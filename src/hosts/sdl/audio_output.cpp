@@ -51,7 +51,8 @@ QueuePlan planQueue(std::int64_t queued_samples, std::int64_t new_samples) {
     return {};
 }
 
-AudioOutput::AudioOutput(const Speaker& speaker, bool mute) : synthesiser_(speaker) {
+AudioOutput::AudioOutput(const Speaker& speaker, bool mute, SoundSettings sound)
+    : synthesiser_(speaker), voice_(sound) {
     if (mute) {
         std::fputs("dangavilkiai: playing without sound (--mute)\n", stderr);
         return;
@@ -85,6 +86,9 @@ void AudioOutput::playUpTo(std::int64_t time_ns) {
     const std::span<std::int16_t> fresh =
         std::span(samples_).subspan(static_cast<std::size_t>(plan.silence_samples));
     synthesiser_.render(next_sample_, fresh);
+    // Voiced even while muted, so that the filters' state runs on with the sound.
+    voice_.apply(fresh);
+    if (muted_) std::fill(fresh.begin(), fresh.end(), std::int16_t{0});
     next_sample_ = end_sample;
     if (!samples_.empty()) {
         SDL_QueueAudio(device_, samples_.data(),

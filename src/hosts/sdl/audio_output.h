@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/speaker.h"
+#include "platform/speaker_voice.h"
 
 namespace dv {
 
@@ -32,7 +33,8 @@ class AudioOutput {
 public:
     // Opens the default audio device, or, muted or without a device, says in one
     // line on stderr why the show plays silently.
-    AudioOutput(const Speaker& speaker, bool mute);
+    // `sound` voices the samples as every recording does.
+    AudioOutput(const Speaker& speaker, bool mute, SoundSettings sound);
     ~AudioOutput();
     AudioOutput(const AudioOutput&) = delete;
     AudioOutput& operator=(const AudioOutput&) = delete;
@@ -40,8 +42,14 @@ public:
     // Queues the speaker's samples up to virtual time `time_ns`.
     void playUpTo(std::int64_t time_ns);
 
+    // Ctrl+F8: silence from now on, or sound again; the queue's timing is kept.
+    // Returns whether the sound is now muted.
+    bool toggleMuted() { return muted_ = !muted_; }
+
 private:
     Synthesiser synthesiser_;
+    SpeakerVoice voice_;
+    bool muted_ = false;
     SDL_AudioDeviceID device_ = 0;
     std::int64_t next_sample_ = 0;
     std::vector<std::int16_t> samples_;

@@ -78,6 +78,7 @@ KeyAction mapKeyDown(SDL_Keycode key, Uint16 modifiers, bool repeat) {
     }
     if (ctrl && !alt && key == SDLK_F5) return repeat ? KeyAction{} : player(PlayerKey::Screenshot);
     if (ctrl && !alt && key == SDLK_F7) return repeat ? KeyAction{} : player(PlayerKey::ToggleRecording);
+    if (ctrl && !alt && key == SDLK_F8) return repeat ? KeyAction{} : player(PlayerKey::ToggleMute);
     if (ctrl && !alt && key == SDLK_F9) return repeat ? KeyAction{} : player(PlayerKey::Quit);
     if (key == SDLK_PAUSE) {
         if (repeat) return {};

@@ -14,7 +14,7 @@
 namespace dv {
 
 // Keys the player handles itself and never passes to the show.
-enum class PlayerKey { ToggleFullScreen, Screenshot, ToggleRecording, Quit };
+enum class PlayerKey { ToggleFullScreen, Screenshot, ToggleRecording, ToggleMute, Quit };
 
 // What one key-down event means: a key for the show, a key for the player, or
 // nothing (printable keys arrive again as text input and are taken from there).

@@ -92,6 +92,7 @@ struct WindowHost::State {
         : window(window.window()),
           output_folder(settings.output_folder),
           mute(settings.mute),
+          sound(settings.sound),
           keys(std::move(keys)),
           outputs(outputs),
           video(video) {}
@@ -108,7 +109,7 @@ struct WindowHost::State {
         // The sound device opens once the first picture is on screen: probing the
         // audio back ends takes tens of milliseconds, and the samples from virtual
         // time 0 on are queued at the next frame all the same.
-        if (!audio) audio.emplace(machine.speaker(), mute);
+        if (!audio) audio.emplace(machine.speaker(), mute, sound);
         keys.deliverDue(frame.time_ns, machine);
         outputs.present(frame, machine.speaker());
         if (const std::string failure = video.takeFailure(); !failure.empty()) report(failure);
@@ -200,6 +201,9 @@ struct WindowHost::State {
             }
             case PlayerKey::Screenshot: saveNumberedScreenshot(shown, output_folder); break;
             case PlayerKey::ToggleRecording: toggleRecording(); break;
+            case PlayerKey::ToggleMute:
+                if (audio) report(audio->toggleMuted() ? "sound off (Ctrl+F8 turns it on)" : "sound on");
+                break;
             case PlayerKey::Quit: throw HostQuit{};
         }
     }
@@ -207,6 +211,7 @@ struct WindowHost::State {
     SDL_Window& window;
     std::filesystem::path output_folder;
     bool mute;
+    SoundSettings sound;
     KeySchedule keys;
     Outputs& outputs;
     VideoToggle& video;

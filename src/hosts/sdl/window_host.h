@@ -9,6 +9,7 @@
 
 #include "capture/capture.h"
 #include "platform/host.h"
+#include "platform/speaker_voice.h"
 #include "session/timed_key.h"
 
 struct SDL_Window;
@@ -24,6 +25,7 @@ struct WindowSettings {
     int scale = 0;            // 0: the largest whole number that fits the display
     bool fullscreen = false;
     bool mute = false;
+    SoundSettings sound;
     std::filesystem::path output_folder;  // where Ctrl+F5 and Ctrl+F7 save
 };
 
