@@ -111,8 +111,10 @@ void writeIndexedPng(const std::string& path, const Frame& frame);
 void writeWavFile(const std::string& path, std::span<const std::int16_t> samples);
 
 // Ctrl+F5: the frame saved as an indexed PNG under the first free numbered name in
-// `folder` (dangavilkiai-001.png, ...); says on stderr where, or why it could not.
-void saveNumberedScreenshot(const Frame& frame, const std::filesystem::path& folder);
+// `folder` (dangavilkiai-001.png, ...); says on stderr where (the whole path), or
+// why it could not. Returns the whole path of the file saved.
+std::optional<std::filesystem::path> saveNumberedScreenshot(const Frame& frame,
+                                                            const std::filesystem::path& folder);
 // The first numbered screenshot name in `folder` that no file has taken yet.
 std::filesystem::path nextScreenshotPath(const std::filesystem::path& folder);
 

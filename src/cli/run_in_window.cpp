@@ -33,6 +33,13 @@ int runInWindow(const Options& options) {
                      problem->c_str());
         return 1;
     }
+    Session session;
+    try {
+        session = sessionFor(options, localTimeOfDayNs(), {});
+    } catch (const SessionError& error) {
+        std::fprintf(stderr, "dangavilkiai: %s\n", error.what());
+        return 2;
+    }
 
     Outputs outputs;
     try {
@@ -61,12 +68,26 @@ int runInWindow(const Options& options) {
     int status = 0;
     std::int64_t ended_at_ns = 0;
     {
-        WindowHost host(window, settings, KeySchedule(options.keys.value_or(std::vector<TimedKey>{})),
-                        outputs, video);
-        Machine machine(host, machineConfigFor(options, localTimeOfDayNs(), outputs.trace()));
+        WindowHost host(window, settings, KeySchedule(session.keys), outputs, video);
+        host.beginBranch(KeySchedule(session.keys), options.start_at_ns.value_or(0));
+        std::optional<std::uint32_t> seed_taken;
         host.startClock();
-        status = playToEnd(machine, outputs);
-        ended_at_ns = machine.nowNs();
+        // Each seek back plays the run again on a fresh machine; the trace follows
+        // the first run only.
+        for (bool first = true;; first = false) {
+            Machine machine(host, machineConfigFor(session, first ? outputs.trace() : nullptr));
+            try {
+                status = playToEnd(machine, outputs);
+            } catch (const HostSeek& seek) {
+                host.beginBranch(KeySchedule(keysBefore(host.keyLog().keys(), seek.time_ns)),
+                                 seek.time_ns);
+                continue;
+            }
+            seed_taken = machine.seedTaken();
+            ended_at_ns = machine.nowNs();
+            break;
+        }
+        status = std::max(status, saveSessionIfAsked(options, session, seed_taken, host.keyLog()));
     }
     return std::max(status, outputs.finish(ended_at_ns));
 }

@@ -1,7 +1,49 @@
+#include <cstdio>
+#include <filesystem>
+
 #include "cli/runs.h"
 #include "sequence/sequence.h"
 
 namespace dv {
+
+Session sessionFor(const Options& options, std::int64_t default_start_ns,
+                   const std::vector<TimedKey>& default_keys) {
+    if (options.session_path) return readSessionFile(*options.session_path);
+    Session session;
+    session.start_time_of_day_ns = options.start_time_of_day_ns.value_or(default_start_ns);
+    session.seed = options.seed;
+    session.speed = options.speed;
+    session.keys = options.keys.value_or(default_keys);
+    return session;
+}
+
+MachineConfig machineConfigFor(const Session& session, TraceSink* trace) {
+    MachineConfig config;
+    config.speed = session.speed;
+    config.start_time_of_day_ns = session.start_time_of_day_ns;
+    config.seed = session.seed;
+    config.trace = trace;
+    return config;
+}
+
+int saveSessionIfAsked(const Options& options, const Session& played,
+                       std::optional<std::uint32_t> seed_taken, const KeyLog& log) {
+    if (!options.save_session_path) return 0;
+    Session saved = played;
+    if (seed_taken) saved.seed = seed_taken;
+    saved.keys = log.keys();
+    saved.end_ns = log.lastFrameNs();
+    try {
+        writeSessionFile(*options.save_session_path, saved);
+    } catch (const SessionError& error) {
+        std::fprintf(stderr, "dangavilkiai: %s\n", error.what());
+        return 1;
+    }
+    std::error_code ignored;
+    std::fprintf(stderr, "dangavilkiai: saved the session to %s\n",
+                 std::filesystem::absolute(*options.save_session_path, ignored).c_str());
+    return 0;
+}
 
 MachineConfig machineConfigFor(const Options& options, std::int64_t default_start_ns,
                                TraceSink* trace) {

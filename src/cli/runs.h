@@ -6,6 +6,8 @@
 #include "capture/capture.h"
 #include "cli/options.h"
 #include "platform/machine.h"
+#include "session/key_log.h"
+#include "session/session.h"
 
 namespace dv {
 
@@ -20,6 +22,19 @@ int runInWindow(const Options& options);
 // The machine's settings from the command line.
 MachineConfig machineConfigFor(const Options& options, std::int64_t default_start_ns,
                                TraceSink* trace);
+
+// The session a run plays: the --session file (throws SessionError), or the
+// command line's keys (`default_keys` without --keys), seed, start time
+// (`default_start_ns` without --start-time) and speed.
+Session sessionFor(const Options& options, std::int64_t default_start_ns,
+                   const std::vector<TimedKey>& default_keys);
+MachineConfig machineConfigFor(const Session& session, TraceSink* trace);
+
+// Writes --save-session's file, if asked, from the session played and what the
+// run did: its seed and every key it received. Returns 1 when it could not be
+// written (said on stderr), else 0.
+int saveSessionIfAsked(const Options& options, const Session& played,
+                       std::optional<std::uint32_t> seed_taken, const KeyLog& log);
 
 // The outputs the command line asks for.
 OutputRequests outputRequestsFor(const Options& options);

@@ -311,7 +311,8 @@ float Machine::clockSeconds() {
 void Machine::seedRandom(float value) {
     beginOperation();
     if (tracing()) trace(traced(Op::SeedRandom, {value}));
-    random_.seed(config_.seed.value_or(RandomSource::seedOf(value)));
+    seed_taken_ = config_.seed.value_or(RandomSource::seedOf(value));
+    random_.seed(*seed_taken_);
     advance(costs_.call_ps);
 }
 

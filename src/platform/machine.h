@@ -89,6 +89,10 @@ public:
     bool halted() const override { return halted_; }
     std::size_t keysWaiting() const override { return keyboard_.size(); }
 
+    // The seed the random source took (the given one or the clock's), once the
+    // show has seeded it.
+    std::optional<std::uint32_t> seedTaken() const { return seed_taken_; }
+
     // For tools and tests.
     const Display& display() const { return display_; }
     // The picture as it stands now (not necessarily a presented frame).
@@ -133,6 +137,7 @@ private:
     bool break_pending_ = false;
     bool halted_ = false;
     bool stopping_ = false;                  // the stop screen is up: no more halts
+    std::optional<std::uint32_t> seed_taken_;
     std::unordered_map<std::string, std::int32_t> traced_capacities_;
     std::string trace_line_;
 };

@@ -2,6 +2,7 @@
 // Keys with the virtual times at which a run receives them, and their delivery:
 // every host presses a key at the first frame at or after its time, so that a
 // run's keys land in the same frames whichever host plays it.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <utility>
@@ -30,6 +31,11 @@ public:
         }
     }
     bool keysMayCome() const { return next_ < keys_.size(); }
+    // Drops the keys not yet delivered whose time is at or after `time_ns`.
+    void dropFrom(std::int64_t time_ns) {
+        std::erase_if(keys_, [&](const TimedKey& key) { return key.time_ns >= time_ns; });
+        next_ = std::min(next_, keys_.size());
+    }
 
 private:
     std::vector<TimedKey> keys_;

@@ -42,13 +42,17 @@ std::unique_ptr<Recorder> openScreenshotRecorder(const Screenshot& screenshot) {
     return std::make_unique<ScreenshotRecorder>(screenshot);
 }
 
-void saveNumberedScreenshot(const Frame& frame, const std::filesystem::path& folder) {
-    const std::filesystem::path path = nextScreenshotPath(folder);
+std::optional<std::filesystem::path> saveNumberedScreenshot(const Frame& frame,
+                                                            const std::filesystem::path& folder) {
+    std::error_code ignored;
+    const std::filesystem::path path = std::filesystem::absolute(nextScreenshotPath(folder), ignored);
     try {
         writeIndexedPng(path.string(), frame);
         std::fprintf(stderr, "dangavilkiai: saved the screen to %s\n", path.string().c_str());
+        return path;
     } catch (const RecordError& error) {
         std::fprintf(stderr, "dangavilkiai: no screenshot: %s\n", error.what());
+        return std::nullopt;
     }
 }
 

@@ -72,6 +72,12 @@ AudioOutput::~AudioOutput() {
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
+void AudioOutput::follow(const Speaker& speaker, std::int64_t time_ns) {
+    synthesiser_ = Synthesiser(speaker);
+    next_sample_ = sampleAt(time_ns);
+    if (device_ != 0) SDL_ClearQueuedAudio(device_);
+}
+
 void AudioOutput::playUpTo(std::int64_t time_ns) {
     if (device_ == 0) return;
     const std::int64_t end_sample = sampleAt(time_ns);

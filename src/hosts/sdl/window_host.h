@@ -9,6 +9,7 @@
 
 #include "capture/capture.h"
 #include "platform/host.h"
+#include "session/key_log.h"
 #include "session/timed_key.h"
 
 struct SDL_Window;
@@ -58,7 +59,9 @@ private:
 // to it, goes on screen and to the run's outputs; then the keys due, the user's
 // keys and the window's events are taken in, so that a key pressed during a frame
 // stands in the machine's buffer at the end of that frame. Closing the window and
-// Ctrl+F9 end the run (HostQuit).
+// Ctrl+F9 end the run (HostQuit). Time control: pause holds the frame and virtual
+// time; a seek on plays on unseen to its target, a seek back throws HostSeek for
+// the run to be played again from the start (beginBranch on a fresh machine).
 class WindowHost final : public Host {
 public:
     // `video` is one of the outputs' recorders: the one Ctrl+F7 starts and stops.
@@ -71,6 +74,12 @@ public:
     // The wall clock that paces the run starts now.
     void startClock();
     void presentFrame(const Frame& frame, MachinePort& machine) override;
+
+    // A fresh machine plays the run again: `keys` are its keys, frames before
+    // `live_from_ns` are played unseen; pause and the rate stay as they are.
+    void beginBranch(KeySchedule keys, std::int64_t live_from_ns);
+    // Every key the branch's run received, and its last frame.
+    const KeyLog& keyLog() const;
 
 private:
     struct State;
