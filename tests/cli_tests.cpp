@@ -82,6 +82,9 @@ TEST(Options, ABadOneNamesItself) {
         {{"replay"}, "replay needs a SCRIPT"},
         {{"replay", "s", "t"}, "unexpected argument 't'"},
         {{"play"}, "unexpected argument 'play'"},
+        {{"--start-at", "soon"}, "--start-at"},
+        {{"--session", "s", "--seed", "1"}, "--seed does not go with --session"},
+        {{"replay", "s", "--save-session", "t"}, "--save-session does not go with replay"},
     };
     for (const Case& c : cases) {
         try {
@@ -172,7 +175,8 @@ TEST_F(Player, HelpListsEveryOptionAndTheReferenceTimeline) {
     EXPECT_EQ(result.status, 0);
     for (const char* option : {"--headless", "--keys", "--start-time", "--seed", "--speed",
                                "--screenshot", "--record", "--trace", "--quiet", "--scale",
-                               "--fullscreen", "--mute", "--png", "--wav", "--version",
+                               "--fullscreen", "--mute", "--png", "--wav", "--version", "--session",
+                               "--save-session", "--start-at", "Ctrl+F6",
                                "12:space,40:space,50:space"}) {
         EXPECT_NE(result.out.find(option), std::string::npos) << option;
     }

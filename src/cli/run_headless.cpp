@@ -40,15 +40,17 @@ int runHeadless(const Options& options) {
     if (options.start_at_ns) host.playUnseenUntil(*options.start_at_ns);
     Machine machine(host, machineConfigFor(session, outputs.trace()));
     int status = playToEnd(machine, outputs);
-    if (const auto stopped_ns = host.stoppedIdleAtNs()) {
+    const bool started = !options.start_at_ns || host.keyLog().lastFrameNs() >= *options.start_at_ns;
+    if (const auto stopped_ns = host.stoppedIdleAtNs(); stopped_ns && started) {
         char message[160];
         std::snprintf(message, sizeof message,
                       " key timeline is spent and no key came for %.0f s: stopped at %.3f s (give "
                       "later keys with --keys)",
                       seconds(idleLimitNsFor(session.speed)), seconds(*stopped_ns));
-        outputs.report(std::string(options.keys ? "the" : "the built-in") + message);
+        outputs.report(std::string(options.keys ? "the" : options.session_path ? "the session's" : "the built-in") +
+                       message);
     }
-    if (options.start_at_ns && host.keyLog().lastFrameNs() < *options.start_at_ns) {
+    if (!started) {
         char message[160];
         std::snprintf(message, sizeof message,
                       "--start-at %.3f s is past the end of the run (its last frame is at %.3f s)",
