@@ -5,8 +5,9 @@ import { tests as pageTests } from './page_tests.mjs';
 import { tests as keyTests } from './keys_tests.mjs';
 import { tests as audioTests } from './audio_tests.mjs';
 import { tests as frameTests } from './frame_tests.mjs';
+import { tests as playerTests } from './player_tests.mjs';
 
 const only = process.argv[2];
-const all = [...pageTests, ...keyTests, ...audioTests, ...frameTests];
+const all = [...pageTests, ...keyTests, ...audioTests, ...frameTests, ...playerTests];
 const failed = await runTests(only ? all.filter(([name]) => name.includes(only)) : all);
 process.exitCode = failed > 0 ? 1 : 0;
