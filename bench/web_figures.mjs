@@ -1,5 +1,5 @@
-// The web page's figures (docs/web.md): size, first frame, and frames, pace and
-// busy share over a whole run of the show in headless Chromium. Not a test: it
+// The web page's figures (docs/web.md): size, first frame, frames, pace and busy
+// share over a whole run of the show, and what a seek costs, in headless Chromium. Not a test: it
 // prints what it measures. Needs the built page and web/node_modules:
 //   cmake --preset web && cmake --build --preset web && node bench/web_figures.mjs
 import { readFileSync } from 'node:fs';
@@ -46,6 +46,19 @@ try {
   }
   console.log(`console: ${problems.join('; ') || 'nothing'}`);
   await close();
+
+  // Seeks: the address's start-at plays the run unseen up to it, as a seek does;
+  // the first frame's time after navigation less a plain load's is what it costs.
+  const plain = Math.min(...firsts);
+  for (const [name, query] of [
+    ['the end of the reference run (54 s)', 'seed=42&start-time=21:00:00&keys=12:space,40:space,50:space&start-at=54'],
+    ['one hour in the saucer scene', 'seed=42&start-time=21:00:00&keys=12:space&start-at=3600']]) {
+    const { page: seekPage, close: closeSeek } = await openPage(session, query);
+    await seekPage.waitForFunction(() => window.dvPage.stats.framesPresented > 0, null, { timeout: 120000 });
+    const ms = await seekPage.evaluate(() => window.dvPage.stats.firstFrameMs);
+    await closeSeek();
+    console.log(`seek to ${name}: first frame ${ms.toFixed(0)} ms after navigation, about ${(ms - plain).toFixed(0)} ms more than a plain load`);
+  }
 } finally {
   await session.browser.stop();
   await session.server.stop();
