@@ -56,8 +56,28 @@ try {
     const { page: seekPage, close: closeSeek } = await openPage(session, query);
     await seekPage.waitForFunction(() => window.dvPage.stats.framesPresented > 0, null, { timeout: 120000 });
     const ms = await seekPage.evaluate(() => window.dvPage.stats.firstFrameMs);
-    await closeSeek();
     console.log(`seek to ${name}: first frame ${ms.toFixed(0)} ms after navigation, about ${(ms - plain).toFixed(0)} ms more than a plain load`);
+    // Then seeks back with the slider, paused, from the snapshots the run kept on its way.
+    await start(seekPage);
+    await seekPage.keyboard.press('Control+F6');
+    await seekPage.waitForFunction(() => document.title.includes('[paused]'), null, { timeout: 5000 });
+    const length = await seekPage.evaluate(() => window.dvPage.player.lengthNs);
+    for (const fraction of [0.5, 0.99]) {
+      const target = Math.floor((length * fraction) / 1e6) * 1e6;
+      const seekMs = await seekPage.evaluate(async (t) => {
+        const asked = performance.now();
+        const input = document.getElementById('player-seek');
+        input.value = String(t / 1e6);
+        input.dispatchEvent(new Event('input'));
+        input.dispatchEvent(new Event('change'));
+        for (;;) {
+          const frame = await window.dvPage.captureNext();
+          if (Math.abs(frame.timeNs - t) < 2e7) return performance.now() - asked;
+        }
+      }, target);
+      console.log(`  then a seek back to ${(target / 1e9).toFixed(1)} s: ${seekMs.toFixed(0)} ms`);
+    }
+    await closeSeek();
   }
 } finally {
   await session.browser.stop();

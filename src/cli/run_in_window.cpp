@@ -6,6 +6,7 @@
 
 #include "cli/runs.h"
 #include "hosts/sdl/window_host.h"
+#include "sequence/snapshots.h"
 
 namespace dv {
 
@@ -72,15 +73,21 @@ int runInWindow(const Options& options) {
         host.beginBranch(KeySchedule(session.keys), options.start_at_ns.value_or(0));
         std::optional<std::uint32_t> seed_taken;
         host.startClock();
-        // Each seek back plays the run again on a fresh machine; the trace follows
-        // the first run only.
+        // Each seek back plays the run again on a fresh machine, from the latest
+        // snapshot before its target; the trace follows the first run only.
+        SnapshotStore snapshots;
+        std::optional<RunSnapshot> from;
         for (bool first = true;; first = false) {
             Machine machine(host, machineConfigFor(session, first ? outputs.trace() : nullptr));
             try {
-                status = playToEnd(machine, outputs);
+                status = playToEnd(machine, outputs, &snapshots, from ? &*from : nullptr);
             } catch (const HostSeek& seek) {
-                host.beginBranch(KeySchedule(keysBefore(host.keyLog().keys(), seek.time_ns)),
-                                 seek.time_ns);
+                const std::vector<TimedKey> old_keys = host.branchKeys();
+                const std::vector<TimedKey> keys = keysBefore(old_keys, seek.time_ns);
+                from = snapshots.branchAt(seek.time_ns, firstKeyFrom(old_keys, seek.time_ns));
+                const std::int64_t after_ns = from ? from->last_frame_ns + 1 : 0;
+                host.beginBranch(KeySchedule(keysFrom(keys, after_ns)), seek.time_ns,
+                                 keysBefore(keys, after_ns));
                 continue;
             }
             seed_taken = machine.seedTaken();

@@ -63,9 +63,9 @@ OutputRequests outputRequestsFor(const Options& options) {
     return requests;
 }
 
-int playToEnd(Machine& machine, Outputs& outputs) {
+int playToEnd(Machine& machine, Outputs& outputs, ResumeSink* snapshots, const RunSnapshot* from) {
     try {
-        const int status = playShow(machine);
+        const int status = from ? resumeShow(machine, *from, snapshots) : playShow(machine, snapshots);
         machine.presentFinalFrame();
         return status;
     } catch (const HostQuit&) {

@@ -6,6 +6,7 @@
 #include "capture/capture.h"
 #include "cli/options.h"
 #include "platform/machine.h"
+#include "sequence/sequence.h"
 #include "session/key_log.h"
 #include "session/session.h"
 
@@ -42,6 +43,9 @@ OutputRequests outputRequestsFor(const Options& options);
 // Plays the show to its end, or until the host ends the run, then presents the
 // final frame. Returns 1 when a recording failed meanwhile (said on stderr),
 // else the show's status.
-int playToEnd(Machine& machine, Outputs& outputs);
+// With `snapshots`, the run keeps snapshots there; with `from`, it goes on from
+// that snapshot.
+int playToEnd(Machine& machine, Outputs& outputs, ResumeSink* snapshots = nullptr,
+              const RunSnapshot* from = nullptr);
 
 }  // namespace dv

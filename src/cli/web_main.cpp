@@ -3,6 +3,7 @@
 // back plays the run again from the start on a fresh machine, unseen up to the
 // target.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "hosts/web/web_host.h"
 #include "platform/machine.h"
 #include "sequence/sequence.h"
+#include "sequence/snapshots.h"
 #include "session/key_timeline.h"
 #include "session/session.h"
 
@@ -53,6 +55,9 @@ int main() {
         if (!ended && start_at_ns > 0) {
             host.beginBranch(dv::KeySchedule(session.keys), static_cast<std::int64_t>(start_at_ns));
         }
+        // Each seek back plays on from the latest snapshot before its target.
+        dv::SnapshotStore snapshots;
+        std::optional<dv::RunSnapshot> from;
         for (;;) {
             dv::MachineConfig config;
             config.start_time_of_day_ns = session.start_time_of_day_ns;
@@ -60,10 +65,18 @@ int main() {
             config.speed = session.speed;
             dv::Machine machine(host, config);
             try {
-                dv::playShow(machine);
+                if (from) {
+                    dv::resumeShow(machine, *from, &snapshots);
+                } else {
+                    dv::playShow(machine, &snapshots);
+                }
             } catch (const dv::HostSeek& seek) {
-                host.beginBranch(dv::KeySchedule(dv::keysBefore(host.keyLog().keys(), seek.time_ns)),
-                                 seek.time_ns);
+                const std::vector<dv::TimedKey> old_keys = host.branchKeys();
+                const std::vector<dv::TimedKey> keys = dv::keysBefore(old_keys, seek.time_ns);
+                from = snapshots.branchAt(seek.time_ns, dv::firstKeyFrom(old_keys, seek.time_ns));
+                const std::int64_t after_ns = from ? from->last_frame_ns + 1 : 0;
+                host.beginBranch(dv::KeySchedule(dv::keysFrom(keys, after_ns)), seek.time_ns,
+                                 dv::keysBefore(keys, after_ns));
                 continue;
             }
             break;

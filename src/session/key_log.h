@@ -5,6 +5,7 @@
 // duration of one presentFrame.
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "platform/host.h"
@@ -18,7 +19,11 @@ public:
     void noteFrame(std::int64_t time_ns) { last_frame_ns_ = time_ns; }
     const std::vector<TimedKey>& keys() const { return keys_; }
     std::int64_t lastFrameNs() const { return last_frame_ns_; }
-    void clear() { *this = KeyLog{}; }
+    // A new branch of the run, which has received `delivered` so far.
+    void restart(std::vector<TimedKey> delivered = {}) {
+        keys_ = std::move(delivered);
+        last_frame_ns_ = 0;
+    }
 
 private:
     std::vector<TimedKey> keys_;

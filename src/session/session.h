@@ -44,5 +44,9 @@ void writeSessionFile(const std::string& path, const Session& session);
 // The keys of `keys` that come before `time_ns`: what a run seeking to that
 // time keeps (the keys at and after it are dropped; a new branch starts).
 std::vector<TimedKey> keysBefore(const std::vector<TimedKey>& keys, std::int64_t time_ns);
+// The keys of `keys` at and after `time_ns`.
+std::vector<TimedKey> keysFrom(const std::vector<TimedKey>& keys, std::int64_t time_ns);
+// The time of the first of them, if any: the first key a seek to `time_ns` drops.
+std::optional<std::int64_t> firstKeyFrom(const std::vector<TimedKey>& keys, std::int64_t time_ns);
 
 }  // namespace dv

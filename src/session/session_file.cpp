@@ -207,4 +207,19 @@ std::vector<TimedKey> keysBefore(const std::vector<TimedKey>& keys, std::int64_t
     return kept;
 }
 
+std::optional<std::int64_t> firstKeyFrom(const std::vector<TimedKey>& keys, std::int64_t time_ns) {
+    for (const TimedKey& key : keys) {
+        if (key.time_ns >= time_ns) return key.time_ns;
+    }
+    return std::nullopt;
+}
+
+std::vector<TimedKey> keysFrom(const std::vector<TimedKey>& keys, std::int64_t time_ns) {
+    std::vector<TimedKey> kept;
+    for (const TimedKey& key : keys) {
+        if (key.time_ns >= time_ns) kept.push_back(key);
+    }
+    return kept;
+}
+
 }  // namespace dv

@@ -2,7 +2,6 @@
 // Keys with the virtual times at which a run receives them, and their delivery:
 // every host presses a key at the first frame at or after its time, so that a
 // run's keys land in the same frames whichever host plays it.
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <utility>
@@ -31,10 +30,9 @@ public:
         }
     }
     bool keysMayCome() const { return next_ < keys_.size(); }
-    // Drops the keys not yet delivered whose time is at or after `time_ns`.
-    void dropFrom(std::int64_t time_ns) {
-        std::erase_if(keys_, [&](const TimedKey& key) { return key.time_ns >= time_ns; });
-        next_ = std::min(next_, keys_.size());
+    // The keys not yet delivered.
+    std::vector<TimedKey> remaining() const {
+        return {keys_.begin() + static_cast<std::ptrdiff_t>(next_), keys_.end()};
     }
 
 private:

@@ -144,7 +144,7 @@ struct WindowHost::State {
         takeEvents(frame, machine);
         showTitle(machine.halted());
         holdWhilePaused(frame, machine);
-        if (seek_asked) seek(frame);
+        if (seek_asked) seek();
     }
 
     // The first frame shown after a seek (or of the run): the wall clock and the
@@ -179,23 +179,22 @@ struct WindowHost::State {
         if (audio) audio->follow(machine.speaker(), frame.time_ns);
     }
 
-    // A seek on: the same machine plays on unseen to the target. A seek back (or to
-    // the frame shown): the run starts again (HostSeek). Either way the keys from
-    // the target on are dropped.
-    void seek(const Frame& frame) {
-        const std::int64_t target = std::max<std::int64_t>(*std::exchange(seek_asked, std::nullopt), 0);
-        if (target > frame.time_ns) {
-            live_from_ns = target;
-            live = false;
-            keys.dropFrom(target);
-            return;
-        }
-        throw HostSeek{target};
+    // The run is played again on a fresh machine (HostSeek), from its start or a
+    // snapshot, unseen up to the target; the keys from the target on are dropped.
+    void seek() {
+        throw HostSeek{std::max<std::int64_t>(*std::exchange(seek_asked, std::nullopt), 0)};
     }
 
-    void beginBranch(KeySchedule branch_keys, std::int64_t from_ns) {
+    // The keys of the branch: those received and those still to come.
+    std::vector<TimedKey> branchKeys() const {
+        std::vector<TimedKey> all = log.keys();
+        for (const TimedKey& key : keys.remaining()) all.push_back(key);
+        return all;
+    }
+
+    void beginBranch(KeySchedule branch_keys, std::int64_t from_ns, std::vector<TimedKey> delivered) {
         keys = std::move(branch_keys);
-        log.clear();
+        log.restart(std::move(delivered));
         live_from_ns = from_ns;
         live = false;
     }
@@ -443,10 +442,13 @@ void WindowHost::presentFrame(const Frame& frame, MachinePort& machine) {
     state_->present(frame, machine);
 }
 
-void WindowHost::beginBranch(KeySchedule keys, std::int64_t live_from_ns) {
-    state_->beginBranch(std::move(keys), live_from_ns);
+void WindowHost::beginBranch(KeySchedule keys, std::int64_t live_from_ns,
+                             std::vector<TimedKey> delivered) {
+    state_->beginBranch(std::move(keys), live_from_ns, std::move(delivered));
 }
 
 const KeyLog& WindowHost::keyLog() const { return state_->log; }
+
+std::vector<TimedKey> WindowHost::branchKeys() const { return state_->branchKeys(); }
 
 }  // namespace dv

@@ -60,8 +60,8 @@ private:
 // keys and the window's events are taken in, so that a key pressed during a frame
 // stands in the machine's buffer at the end of that frame. Closing the window and
 // Ctrl+F9 end the run (HostQuit). Time control: pause holds the frame and virtual
-// time; a seek on plays on unseen to its target, a seek back throws HostSeek for
-// the run to be played again from the start (beginBranch on a fresh machine).
+// time; a seek throws HostSeek for the run to be played again on a fresh machine
+// (from its start or a snapshot, then beginBranch), unseen up to the target.
 class WindowHost final : public Host {
 public:
     // `video` is one of the outputs' recorders: the one Ctrl+F7 starts and stops.
@@ -75,11 +75,14 @@ public:
     void startClock();
     void presentFrame(const Frame& frame, MachinePort& machine) override;
 
-    // A fresh machine plays the run again: `keys` are its keys, frames before
-    // `live_from_ns` are played unseen; pause and the rate stay as they are.
-    void beginBranch(KeySchedule keys, std::int64_t live_from_ns);
+    // A fresh machine plays the run again: `keys` are the keys still to come,
+    // `delivered` those it received already (when it goes on from a snapshot),
+    // frames before `live_from_ns` are played unseen; pause and the rate stay.
+    void beginBranch(KeySchedule keys, std::int64_t live_from_ns, std::vector<TimedKey> delivered = {});
     // Every key the branch's run received, and its last frame.
     const KeyLog& keyLog() const;
+    // The branch's keys: those received and those still to come.
+    std::vector<TimedKey> branchKeys() const;
 
 private:
     struct State;

@@ -52,9 +52,10 @@ WebHost::WebHost(bool await_start, KeySchedule timeline, Outputs& outputs, Sessi
 
 double WebHost::rate() const { return rates[rate_index_]; }
 
-void WebHost::beginBranch(KeySchedule keys, std::int64_t live_from_ns) {
+void WebHost::beginBranch(KeySchedule keys, std::int64_t live_from_ns, std::vector<TimedKey> delivered) {
     timeline_ = std::move(keys);
-    log_.clear();
+    seek_asked_.reset();
+    log_.restart(std::move(delivered));
     live_from_ns_ = live_from_ns;
     live_ = false;
     // A fresh machine: its speaker's tones count from the start again.
@@ -102,16 +103,15 @@ void WebHost::presentFrame(const Frame& frame, MachinePort& machine_port) {
     takeControls(frame);
     holdWhilePaused(frame);
     showPlayer(frame);
-    if (!seek_asked_) return;
-    const std::int64_t target = std::max<std::int64_t>(*std::exchange(seek_asked_, std::nullopt), 0);
-    if (target > frame.time_ns) {
-        // On: the same machine plays on unseen; the keys from the target on are dropped.
-        live_from_ns_ = target;
-        live_ = false;
-        timeline_.dropFrom(target);
-        return;
-    }
-    throw HostSeek{target};
+    // The run is played again on a fresh machine, from its start or a snapshot,
+    // unseen up to the target; the keys from the target on are dropped.
+    if (seek_asked_) throw HostSeek{std::max<std::int64_t>(*seek_asked_, 0)};
+}
+
+std::vector<TimedKey> WebHost::branchKeys() const {
+    std::vector<TimedKey> all = log_.keys();
+    for (const TimedKey& key : timeline_.remaining()) all.push_back(key);
+    return all;
 }
 
 // The first frame shown after a seek: the page's clock takes up from it, and the

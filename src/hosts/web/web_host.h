@@ -28,10 +28,13 @@ public:
 
     void presentFrame(const Frame& frame, MachinePort& machine) override;
 
-    // A fresh machine plays the run again: `keys` are its keys, frames before
-    // `live_from_ns` are played unseen.
-    void beginBranch(KeySchedule keys, std::int64_t live_from_ns);
+    // A fresh machine plays the run again: `keys` are the keys still to come,
+    // `delivered` those it received already (when it goes on from a snapshot),
+    // frames before `live_from_ns` are played unseen.
+    void beginBranch(KeySchedule keys, std::int64_t live_from_ns, std::vector<TimedKey> delivered = {});
     const KeyLog& keyLog() const { return log_; }
+    // The branch's keys: those received and those still to come.
+    std::vector<TimedKey> branchKeys() const;
 
 private:
     double rate() const;
