@@ -290,10 +290,11 @@
       player.keyTimes = times;
       marks.replaceChildren(...Array.from(keyTimes, (ns) => {
         const mark = document.createElement('span');
-        mark.style.left = `${(100 * ns) / Math.max(lengthNs, 1)}%`;
+        mark.dataset.ns = String(ns);
         return mark;
       }));
     }
+    for (const mark of marks.children) mark.style.left = `${(100 * Number(mark.dataset.ns)) / Math.max(lengthNs, 1)}%`;
   }
 
   function showBar() {
