@@ -28,6 +28,7 @@
 #include "hosts/sdl/pacing.h"
 #include "platform/display.h"
 #include "support/child_process.h"
+#include "support/png_reader.h"
 #include "support/recording_readers.h"
 #include "support/xvfb_window.h"
 
@@ -432,8 +433,8 @@ protected:
     }
 };
 
-TEST_F(WindowSession, ASavedSessionReplaysHeadlessToTheWindowsFramesAndSoundAcrossAPause) {
-    auto player = startPlayer({"--mute", "--record", (folder_ / "live.mkv").string(), "--save-session",
+TEST_F(WindowSession, ASavedSessionReplaysHeadlessToTheWindowsFramesAndSoundAcrossAPauseWhoseFrameCtrlF5Saves) {
+    auto player = startPlayer({"--mute", "--scale", "2", "--record", (folder_ / "live.mkv").string(), "--save-session",
                                (folder_ / "run.session").string()});
     const std::string window = windowOf(*player);
     ASSERT_FALSE(window.empty()) << playerStderr();
@@ -447,6 +448,30 @@ TEST_F(WindowSession, ASavedSessionReplaysHeadlessToTheWindowsFramesAndSoundAcro
     const Capture held = capture(window);
     std::this_thread::sleep_for(700ms);
     EXPECT_EQ(capture(window).pixels, held.pixels);
+    // Ctrl+F5 saves exactly the frame held on screen, without the seek bar that
+    // pausing brought up over its bottom 28 window rows.
+    sendKeys(window, "ctrl+F5");
+    const fs::path saved = folder_ / "dangavilkiai-001.png";
+    for (int i = 0; i < 100 && !fs::exists(saved); ++i) std::this_thread::sleep_for(20ms);
+    std::this_thread::sleep_for(100ms);
+    const std::optional<dv::test::IndexedImage> shot = dv::test::readIndexedPng(saved.string());
+    ASSERT_TRUE(shot) << playerStderr();
+    ASSERT_EQ(held.width, 2 * shot->width) << "the window at scale 2";
+    int differing = 0;
+    int first_row = -1;
+    int last_row = -1;
+    for (int y = 0; y < shot->height - 14; ++y) {
+        for (int x = 0; x < shot->width; ++x) {
+            const auto& rgb = shot->palette[shot->indices[static_cast<std::size_t>(y * shot->width + x)]];
+            if (held.at(2 * x, 2 * y) != ((std::uint32_t{rgb[0]} << 16) | (rgb[1] << 8) | rgb[2])) {
+                ++differing;
+                if (first_row < 0) first_row = y;
+                last_row = y;
+            }
+        }
+    }
+    EXPECT_EQ(differing, 0) << "rows " << first_row << " to " << last_row;
+    EXPECT_NE(playerStderr().find("saved the screen to " + saved.string()), std::string::npos) << playerStderr();
     sendKeys(window, "ctrl+F6");
     std::this_thread::sleep_for(500ms);
     sendKeys(window, "space");
