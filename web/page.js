@@ -246,7 +246,7 @@
   const timeText = document.getElementById('player-time');
   const rateSelect = document.getElementById('player-rate');
   const notice = document.getElementById('notice');
-  const player = { positionNs: 0, lengthNs: 0, paused: false, rate: 1, halted: false, keyTimes: '' };
+  const player = { positionNs: 0, lengthNs: 0, paused: false, rate: 1, halted: false, sceneMarks: '' };
   const controlQueue = [];
   let controlValueNow = 0;
   let barTimer = null;
@@ -271,7 +271,8 @@
     return `${Math.floor(tenths / 600)}:${String(Math.floor(tenths / 10) % 60).padStart(2, '0')}.${tenths % 10}`;
   }
 
-  function showPlayer(positionNs, lengthNs, paused, rate, keyTimes) {
+  // `sceneMarks`: where the scenes start, in ns.
+  function showPlayer(positionNs, lengthNs, paused, rate, sceneMarks) {
     const pausedChanged = paused !== player.paused || rate !== player.rate;
     Object.assign(player, { positionNs, lengthNs, paused, rate });
     if (pausedChanged) {
@@ -285,10 +286,10 @@
       seekInput.value = String(Math.round(positionNs / 1e6));
     }
     timeText.textContent = `${clockText(positionNs)} / ${clockText(lengthNs)}`;
-    const times = Array.from(keyTimes).join(',');
-    if (times !== player.keyTimes) {
-      player.keyTimes = times;
-      marks.replaceChildren(...Array.from(keyTimes, (ns) => {
+    const times = Array.from(sceneMarks).join(',');
+    if (times !== player.sceneMarks) {
+      player.sceneMarks = times;
+      marks.replaceChildren(...Array.from(sceneMarks, (ns) => {
         const mark = document.createElement('span');
         mark.dataset.ns = String(ns);
         return mark;

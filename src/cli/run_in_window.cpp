@@ -4,9 +4,9 @@
 #include <ctime>
 #include <filesystem>
 
+#include "cli/run_watch.h"
 #include "cli/runs.h"
 #include "hosts/sdl/window_host.h"
-#include "sequence/snapshots.h"
 
 namespace dv {
 
@@ -76,11 +76,13 @@ int runInWindow(const Options& options) {
         // Each seek back plays the run again on a fresh machine, from the latest
         // snapshot before its target; the trace follows the first run only.
         SnapshotStore snapshots;
+        RunWatch watch(snapshots, host);
         std::optional<RunSnapshot> from;
         for (bool first = true;; first = false) {
             Machine machine(host, machineConfigFor(session, first ? outputs.trace() : nullptr));
+            watch.begin(from ? std::optional(from->point) : std::nullopt);
             try {
-                status = playToEnd(machine, outputs, &snapshots, from ? &*from : nullptr);
+                status = playToEnd(machine, outputs, &watch, from ? &*from : nullptr);
             } catch (const HostSeek& seek) {
                 const std::vector<TimedKey> old_keys = host.branchKeys();
                 const std::vector<TimedKey> keys = keysBefore(old_keys, seek.time_ns);

@@ -12,6 +12,7 @@
 #include "hosts/web/web_host.h"
 #include "platform/machine.h"
 #include "sequence/sequence.h"
+#include "cli/run_watch.h"
 #include "sequence/snapshots.h"
 #include "session/key_timeline.h"
 #include "session/session.h"
@@ -57,6 +58,7 @@ int main() {
         }
         // Each seek back plays on from the latest snapshot before its target.
         dv::SnapshotStore snapshots;
+        dv::RunWatch watch(snapshots, host);
         std::optional<dv::RunSnapshot> from;
         for (;;) {
             dv::MachineConfig config;
@@ -64,11 +66,12 @@ int main() {
             config.seed = session.seed;
             config.speed = session.speed;
             dv::Machine machine(host, config);
+            watch.begin(from ? std::optional(from->point) : std::nullopt);
             try {
                 if (from) {
-                    dv::resumeShow(machine, *from, &snapshots);
+                    dv::resumeShow(machine, *from, &watch);
                 } else {
-                    dv::playShow(machine, &snapshots);
+                    dv::playShow(machine, &watch);
                 }
             } catch (const dv::HostSeek& seek) {
                 const std::vector<dv::TimedKey> old_keys = host.branchKeys();

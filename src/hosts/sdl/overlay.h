@@ -16,7 +16,7 @@ namespace dv {
 struct SeekBarState {
     std::int64_t position_ns = 0;
     std::int64_t length_ns = 0;           // the run so far
-    std::vector<std::int64_t> marks_ns;   // the keys of the run
+    std::vector<std::int64_t> marks_ns;   // where the scenes start
     bool paused = false;
     double rate = 1.0;
 };

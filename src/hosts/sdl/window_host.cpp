@@ -193,6 +193,8 @@ struct WindowHost::State {
     }
 
     void beginBranch(KeySchedule branch_keys, std::int64_t from_ns, std::vector<TimedKey> delivered) {
+        // The scenes of the new branch may start elsewhere after its target.
+        std::erase_if(scene_marks_ns, [&](std::int64_t ns) { return ns >= from_ns; });
         keys = std::move(branch_keys);
         log.restart(std::move(delivered));
         live_from_ns = from_ns;
@@ -203,7 +205,7 @@ struct WindowHost::State {
         SeekBarState bar;
         bar.position_ns = frame.time_ns;
         bar.length_ns = furthest_ns;
-        for (const TimedKey& key : log.keys()) bar.marks_ns.push_back(key.time_ns);
+        bar.marks_ns = scene_marks_ns;
         bar.paused = paused;
         bar.rate = rate();
         return bar;
@@ -414,6 +416,7 @@ struct WindowHost::State {
     Frame shown;
     KeyLog log;
     std::int64_t furthest_ns = 0;       // the run so far: the latest frame of any branch
+    std::vector<std::int64_t> scene_marks_ns;  // where the scenes start, in time order
     std::int64_t live_from_ns = 0;      // frames before it are played unseen
     std::int64_t sound_from_ns = 0;
     bool live = false;
@@ -450,5 +453,11 @@ void WindowHost::beginBranch(KeySchedule keys, std::int64_t live_from_ns,
 const KeyLog& WindowHost::keyLog() const { return state_->log; }
 
 std::vector<TimedKey> WindowHost::branchKeys() const { return state_->branchKeys(); }
+
+void WindowHost::markScene(std::int64_t time_ns) {
+    std::vector<std::int64_t>& marks = state_->scene_marks_ns;
+    const auto at = std::lower_bound(marks.begin(), marks.end(), time_ns);
+    if (at == marks.end() || *at != time_ns) marks.insert(at, time_ns);
+}
 
 }  // namespace dv

@@ -83,6 +83,8 @@ public:
     const KeyLog& keyLog() const;
     // The branch's keys: those received and those still to come.
     std::vector<TimedKey> branchKeys() const;
+    // A scene starts at this time of the run: the seek bar marks it.
+    void markScene(std::int64_t time_ns);
 
 private:
     struct State;

@@ -42,8 +42,8 @@ EM_JS(int, dv_take_control, (), { return dvPage.takeControl(); });
 EM_JS(double, dv_control_value, (), { return dvPage.controlValue(); });
 
 EM_JS(void, dv_show_player, (double position_ns, double length_ns, int paused, double rate,
-                             const double* key_times, int key_count),
-      { dvPage.showPlayer(position_ns, length_ns, paused !== 0, rate, HEAPF64.subarray(key_times >> 3, (key_times >> 3) + key_count)); });
+                             const double* marks, int mark_count),
+      { dvPage.showPlayer(position_ns, length_ns, paused !== 0, rate, HEAPF64.subarray(marks >> 3, (marks >> 3) + mark_count)); });
 
 EM_JS(void, dv_put_session_link, (const char* text), { dvPage.putSessionLink(UTF8ToString(text)); });
 
@@ -112,8 +112,8 @@ Control takeControl() {
 double controlValue() { return dv_control_value(); }
 
 void showPlayer(double position_ns, double length_ns, bool paused, double rate,
-                const double* key_times_ns, int key_count) {
-    dv_show_player(position_ns, length_ns, paused ? 1 : 0, rate, key_times_ns, key_count);
+                const double* marks_ns, int mark_count) {
+    dv_show_player(position_ns, length_ns, paused ? 1 : 0, rate, marks_ns, mark_count);
 }
 
 void putSessionLink(const std::string& session_text) { dv_put_session_link(session_text.c_str()); }

@@ -55,9 +55,9 @@ Control takeControl();
 double controlValue();
 
 // The seek bar's state: position and length of the run so far in ns, whether
-// paused, the rate, and the times of the keys of the run (ns, `key_count` of them).
+// paused, the rate, and where the scenes start (ns, `mark_count` of them).
 void showPlayer(double position_ns, double length_ns, bool paused, double rate,
-                const double* key_times_ns, int key_count);
+                const double* marks_ns, int mark_count);
 
 // Puts the session's text into the page's address and offers it as a link.
 void putSessionLink(const std::string& session_text);

@@ -53,6 +53,8 @@ WebHost::WebHost(bool await_start, KeySchedule timeline, Outputs& outputs, Sessi
 double WebHost::rate() const { return rates[rate_index_]; }
 
 void WebHost::beginBranch(KeySchedule keys, std::int64_t live_from_ns, std::vector<TimedKey> delivered) {
+    // The scenes of the new branch may start elsewhere after its target.
+    std::erase_if(scene_marks_ns_, [&](double ns) { return ns >= static_cast<double>(live_from_ns); });
     timeline_ = std::move(keys);
     seek_asked_.reset();
     log_.restart(std::move(delivered));
@@ -106,6 +108,12 @@ void WebHost::presentFrame(const Frame& frame, MachinePort& machine_port) {
     // The run is played again on a fresh machine, from its start or a snapshot,
     // unseen up to the target; the keys from the target on are dropped.
     if (seek_asked_) throw HostSeek{std::max<std::int64_t>(*seek_asked_, 0)};
+}
+
+void WebHost::markScene(std::int64_t time_ns) {
+    const auto ns = static_cast<double>(time_ns);
+    const auto at = std::lower_bound(scene_marks_ns_.begin(), scene_marks_ns_.end(), ns);
+    if (at == scene_marks_ns_.end() || *at != ns) scene_marks_ns_.insert(at, ns);
 }
 
 std::vector<TimedKey> WebHost::branchKeys() const {
@@ -194,10 +202,8 @@ void WebHost::showPlayer(const Frame& frame) {
     const double now_ms = web::nowMs();
     if (!paused_ && now_ms - player_shown_ms_ < 100) return;
     player_shown_ms_ = now_ms;
-    key_times_.clear();
-    for (const TimedKey& key : log_.keys()) key_times_.push_back(static_cast<double>(key.time_ns));
     web::showPlayer(static_cast<double>(frame.time_ns), static_cast<double>(furthest_ns_), paused_, rate(),
-                    key_times_.data(), static_cast<int>(key_times_.size()));
+                    scene_marks_ns_.data(), static_cast<int>(scene_marks_ns_.size()));
 }
 
 void WebHost::draw(const Frame& frame) {

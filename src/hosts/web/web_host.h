@@ -35,6 +35,8 @@ public:
     const KeyLog& keyLog() const { return log_; }
     // The branch's keys: those received and those still to come.
     std::vector<TimedKey> branchKeys() const;
+    // A scene starts at this time of the run: the seek bar marks it.
+    void markScene(std::int64_t time_ns);
 
 private:
     double rate() const;
@@ -69,7 +71,7 @@ private:
     std::size_t rate_index_ = 2;
     std::optional<std::int64_t> seek_asked_;
     double player_shown_ms_ = -1e9;
-    std::vector<double> key_times_;
+    std::vector<double> scene_marks_ns_;  // where the scenes start, in time order
 };
 
 }  // namespace dv
