@@ -50,14 +50,7 @@ int runHeadless(const Options& options) {
         outputs.report(std::string(options.keys ? "the" : options.session_path ? "the session's" : "the built-in") +
                        message);
     }
-    if (!started) {
-        char message[160];
-        std::snprintf(message, sizeof message,
-                      "--start-at %.3f s is past the end of the run (its last frame is at %.3f s)",
-                      seconds(*options.start_at_ns), seconds(host.keyLog().lastFrameNs()));
-        outputs.report(message);
-        status = 2;
-    }
+    status = std::max(status, startPastTheEnd(options, host.keyLog().lastFrameNs(), outputs));
     status = std::max(status, saveSessionIfAsked(options, session, machine.seedTaken(), host.keyLog()));
     return std::max(status, outputs.finish(machine.nowNs()));
 }

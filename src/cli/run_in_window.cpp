@@ -96,6 +96,7 @@ int runInWindow(const Options& options) {
             ended_at_ns = machine.nowNs();
             break;
         }
+        status = std::max(status, startPastTheEnd(options, host.keyLog().lastFrameNs(), outputs));
         status = std::max(status, saveSessionIfAsked(options, session, seed_taken, host.keyLog()));
     }
     return std::max(status, outputs.finish(ended_at_ns));

@@ -55,6 +55,16 @@ MachineConfig machineConfigFor(const Options& options, std::int64_t default_star
     return config;
 }
 
+int startPastTheEnd(const Options& options, std::int64_t last_frame_ns, Outputs& outputs) {
+    if (!options.start_at_ns || last_frame_ns >= *options.start_at_ns) return 0;
+    char message[160];
+    std::snprintf(message, sizeof message,
+                  "--start-at %.3f s is past the end of the run (its last frame is at %.3f s)",
+                  static_cast<double>(*options.start_at_ns) / 1e9, static_cast<double>(last_frame_ns) / 1e9);
+    outputs.report(message);
+    return 2;
+}
+
 OutputRequests outputRequestsFor(const Options& options) {
     OutputRequests requests;
     requests.screenshots = options.screenshots;

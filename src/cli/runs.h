@@ -37,6 +37,10 @@ MachineConfig machineConfigFor(const Session& session, TraceSink* trace);
 int saveSessionIfAsked(const Options& options, const Session& played,
                        std::optional<std::uint32_t> seed_taken, const KeyLog& log);
 
+// When --start-at is past the run's last frame, says so in one line and returns
+// 2; else 0.
+int startPastTheEnd(const Options& options, std::int64_t last_frame_ns, Outputs& outputs);
+
 // The outputs the command line asks for.
 OutputRequests outputRequestsFor(const Options& options);
 
