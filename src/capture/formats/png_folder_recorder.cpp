@@ -15,15 +15,18 @@ class PngFolderRecorder : public Recorder {
 public:
     explicit PngFolderRecorder(std::string folder) : folder_(std::move(folder)) {}
 
+    // Numbered in the order the frames come, so that across a seek the folder
+    // holds the frames as they were shown, as a video does.
     void addFrame(const Frame& frame, std::span<const std::int16_t>) override {
         char name[32];
-        std::snprintf(name, sizeof name, "%06lld.png", static_cast<long long>(frame.index));
+        std::snprintf(name, sizeof name, "%06lld.png", static_cast<long long>(written_++));
         writeIndexedPng(folder_ + name, frame);
     }
     void finish() override {}
 
 private:
     std::string folder_;
+    std::int64_t written_ = 0;
 };
 
 }  // namespace
