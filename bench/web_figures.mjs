@@ -1,5 +1,5 @@
-// The web page's figures (docs/web.md): size, first frame, and frames, pace and
-// busy share over a whole run of the show in headless Chromium. Not a test: it
+// The web page's figures (docs/web.md): size, first frame, frames, pace and busy
+// share over a whole run of the show, and what a seek costs, in headless Chromium. Not a test: it
 // prints what it measures. Needs the built page and web/node_modules:
 //   cmake --preset web && cmake --build --preset web && node bench/web_figures.mjs
 import { readFileSync } from 'node:fs';
@@ -46,6 +46,39 @@ try {
   }
   console.log(`console: ${problems.join('; ') || 'nothing'}`);
   await close();
+
+  // Seeks: the address's start-at plays the run unseen up to it, as a seek does;
+  // the first frame's time after navigation less a plain load's is what it costs.
+  const plain = Math.min(...firsts);
+  for (const [name, query] of [
+    ['the end of the reference run (54 s)', 'seed=42&start-time=21:00:00&keys=12:space,40:space,50:space&start-at=54'],
+    ['one hour in the saucer scene', 'seed=42&start-time=21:00:00&keys=12:space&start-at=3600']]) {
+    const { page: seekPage, close: closeSeek } = await openPage(session, query);
+    await seekPage.waitForFunction(() => window.dvPage.stats.framesPresented > 0, null, { timeout: 120000 });
+    const ms = await seekPage.evaluate(() => window.dvPage.stats.firstFrameMs);
+    console.log(`seek to ${name}: first frame ${ms.toFixed(0)} ms after navigation, about ${(ms - plain).toFixed(0)} ms more than a plain load`);
+    // Then seeks back with the slider, paused, from the snapshots the run kept on its way.
+    await start(seekPage);
+    await seekPage.keyboard.press('Control+F6');
+    await seekPage.waitForFunction(() => document.title.includes('[paused]'), null, { timeout: 5000 });
+    const length = await seekPage.evaluate(() => window.dvPage.player.lengthNs);
+    for (const fraction of [0.5, 0.99]) {
+      const target = Math.floor((length * fraction) / 1e6) * 1e6;
+      const seekMs = await seekPage.evaluate(async (t) => {
+        const asked = performance.now();
+        const input = document.getElementById('player-seek');
+        input.value = String(t / 1e6);
+        input.dispatchEvent(new Event('input'));
+        input.dispatchEvent(new Event('change'));
+        for (;;) {
+          const frame = await window.dvPage.captureNext();
+          if (Math.abs(frame.timeNs - t) < 2e7) return performance.now() - asked;
+        }
+      }, target);
+      console.log(`  then a seek back to ${(target / 1e9).toFixed(1)} s: ${seekMs.toFixed(0)} ms`);
+    }
+    await closeSeek();
+  }
 } finally {
   await session.browser.stop();
   await session.server.stop();

@@ -99,6 +99,9 @@ TEST(Options, ABadOneNamesItself) {
         {{"replay"}, "replay needs a SCRIPT"},
         {{"replay", "s", "t"}, "unexpected argument 't'"},
         {{"play"}, "unexpected argument 'play'"},
+        {{"--start-at", "soon"}, "--start-at"},
+        {{"--session", "s", "--seed", "1"}, "--seed does not go with --session"},
+        {{"replay", "s", "--save-session", "t"}, "--save-session does not go with replay"},
     };
     for (const Case& c : cases) {
         try {
@@ -256,7 +259,8 @@ TEST_F(Player, HelpListsEveryOptionAndTheReferenceTimeline) {
     for (const char* option : {"--headless", "--keys", "--start-time", "--seed", "--speed",
                                "--screenshot", "--record", "--trace", "--quiet", "--scale",
                                "--fullscreen", "--mute", "--png", "--wav", "--version", "--video-scale",
-                               "--video-chroma", "--speaker", "--volume", ".webm", ".framemd5",
+                               "--video-chroma", "--speaker", "--volume", ".webm", ".framemd5", "--session",
+                               "--save-session", "--start-at", "Ctrl+F6",
                                "12:space,40:space,50:space"}) {
         EXPECT_NE(result.out.find(option), std::string::npos) << option;
     }

@@ -22,6 +22,11 @@ std::string describe(const KeyAction& action) {
             case PlayerKey::ToggleRecording: return "player record";
             case PlayerKey::ToggleMute: return "player mute";
             case PlayerKey::Quit: return "player quit";
+            case PlayerKey::TogglePause: return "player pause";
+            case PlayerKey::SeekBack: return "player back";
+            case PlayerKey::SeekOn: return "player on";
+            case PlayerKey::Slower: return "player slower";
+            case PlayerKey::Faster: return "player faster";
         }
     }
     if (!action.show_key) return "nothing";
@@ -107,6 +112,18 @@ TEST(KeyMapping, KeyDownEventsFollowThePcKeyboard) {
         {SDLK_F8, KMOD_RCTRL, true, "nothing"},
         {SDLK_F9, KMOD_LCTRL, false, "player quit"},
         {SDLK_F9, KMOD_LCTRL | KMOD_CAPS, false, "player quit"},
+        // Time control: the seeks repeat while held, pause and the rate do not; the
+        // same keys without Ctrl+Shift stay the show's.
+        {SDLK_F6, KMOD_LCTRL, false, "player pause"},
+        {SDLK_F6, KMOD_LCTRL, true, "nothing"},
+        {SDLK_F6, KMOD_LCTRL | KMOD_LSHIFT, false, "extended 64"},
+        {SDLK_LEFT, KMOD_LCTRL | KMOD_LSHIFT, true, "player back"},
+        {SDLK_RIGHT, KMOD_RCTRL | KMOD_RSHIFT | KMOD_NUM, false, "player on"},
+        {SDLK_DOWN, KMOD_LCTRL | KMOD_LSHIFT, false, "player slower"},
+        {SDLK_UP, KMOD_LCTRL | KMOD_LSHIFT, false, "player faster"},
+        {SDLK_UP, KMOD_LCTRL | KMOD_LSHIFT, true, "nothing"},
+        {SDLK_LEFT, KMOD_LCTRL, false, "extended 75"},
+        {SDLK_RIGHT, KMOD_LSHIFT, false, "extended 77"},
         // Keys the PC would not see.
         {SDLK_LSHIFT, KMOD_LSHIFT, false, "nothing"},
         {SDLK_LCTRL, KMOD_LCTRL, false, "nothing"},

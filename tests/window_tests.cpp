@@ -28,6 +28,8 @@
 #include "hosts/sdl/pacing.h"
 #include "platform/display.h"
 #include "support/child_process.h"
+#include "support/png_reader.h"
+#include "support/recording_readers.h"
 #include "support/xvfb_window.h"
 
 namespace {
@@ -378,3 +380,130 @@ TEST(WindowWithoutDisplay, SaysInOneLineThatThereIsNoDisplayAndWhatToDo) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------------------
+// Sessions and time control in the real window: the saved session replays
+// headless to the recording the window made, and a seek back cuts the recording
+// over to the run played again.
+
+using dv::test::decode;
+
+// How many frames at the ends of `a` and `b` are the same, pictures and sound.
+std::size_t commonTail(const dv::test::DecodedVideo& a, const dv::test::DecodedVideo& b) {
+    std::size_t same = 0;
+    while (same < a.frames.size() && same < b.frames.size() &&
+           a.frames[a.frames.size() - 1 - same] == b.frames[b.frames.size() - 1 - same]) {
+        ++same;
+    }
+    return same;
+}
+
+class WindowSession : public dv::test::WindowUnderXvfb {
+protected:
+    void sendKeys(const std::string& window, const std::string& keys) const {
+        x("xdotool key --window " + window + " " + keys);
+    }
+    std::string titleOf(const std::string& window) const { return x("xdotool getwindowname " + window); }
+    void endWith(dv::test::Child& player, const std::string& window) const {
+        pressCtrlF9(window);
+        const std::optional<int> status = player.waitFor(5s);
+        ASSERT_TRUE(status) << "still running after Ctrl+F9";
+        EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << playerStderr();
+    }
+    dv::test::DecodedVideo replayHeadless() const {
+        const std::string command = std::string(DV_PLAYER) + " --headless --quiet --session " +
+                                    (folder_ / "run.session").string() + " --record " +
+                                    (folder_ / "replay.mkv").string() + " 2>&1";
+        const std::string said = output(command);
+        EXPECT_TRUE(fs::exists(folder_ / "replay.mkv")) << said;
+        return decode(folder_ / "replay.mkv");
+    }
+};
+
+TEST_F(WindowSession, ASavedSessionReplaysHeadlessToTheWindowsFramesAndSoundAcrossAPauseWhoseFrameCtrlF5Saves) {
+    auto player = startPlayer({"--mute", "--scale", "2", "--record", (folder_ / "live.mkv").string(), "--save-session",
+                               (folder_ / "run.session").string()});
+    const std::string window = windowOf(*player);
+    ASSERT_FALSE(window.empty()) << playerStderr();
+    std::this_thread::sleep_for(1500ms);
+    sendKeys(window, "a");
+    std::this_thread::sleep_for(500ms);
+    // Paused, the picture holds and the title says so.
+    sendKeys(window, "ctrl+F6");
+    std::this_thread::sleep_for(300ms);
+    EXPECT_NE(titleOf(window).find("[paused]"), std::string::npos);
+    const Capture held = capture(window);
+    std::this_thread::sleep_for(700ms);
+    EXPECT_EQ(capture(window).pixels, held.pixels);
+    // Ctrl+F5 saves exactly the frame held on screen, without the seek bar that
+    // pausing brought up over its bottom 28 window rows.
+    sendKeys(window, "ctrl+F5");
+    const fs::path saved = folder_ / "dangavilkiai-0001.png";
+    for (int i = 0; i < 100 && !fs::exists(saved); ++i) std::this_thread::sleep_for(20ms);
+    std::this_thread::sleep_for(100ms);
+    const std::optional<dv::test::IndexedImage> shot = dv::test::readIndexedPng(saved.string());
+    ASSERT_TRUE(shot) << playerStderr();
+    ASSERT_EQ(held.width, 2 * shot->width) << "the window at scale 2";
+    int differing = 0;
+    int first_row = -1;
+    int last_row = -1;
+    for (int y = 0; y < shot->height - 14; ++y) {
+        for (int x = 0; x < shot->width; ++x) {
+            const auto& rgb = shot->palette[shot->indices[static_cast<std::size_t>(y * shot->width + x)]];
+            if (held.at(2 * x, 2 * y) != ((std::uint32_t{rgb[0]} << 16) | (rgb[1] << 8) | rgb[2])) {
+                ++differing;
+                if (first_row < 0) first_row = y;
+                last_row = y;
+            }
+        }
+    }
+    EXPECT_EQ(differing, 0) << "rows " << first_row << " to " << last_row;
+    EXPECT_NE(playerStderr().find("saved the screen to " + saved.string()), std::string::npos) << playerStderr();
+    sendKeys(window, "ctrl+F6");
+    std::this_thread::sleep_for(500ms);
+    sendKeys(window, "space");
+    std::this_thread::sleep_for(1s);
+    endWith(*player, window);
+
+    const std::string session = slurp(folder_ / "run.session");
+    EXPECT_NE(session.find("\nkey "), std::string::npos) << session;
+    EXPECT_NE(session.find("\nseed "), std::string::npos) << session;
+    const auto live = decode(folder_ / "live.mkv");
+    const auto replay = replayHeadless();
+    ASSERT_GT(live.frames.size(), 120u);
+    EXPECT_EQ(replay.frames.size(), live.frames.size());
+    EXPECT_EQ(commonTail(live, replay), live.frames.size()) << "every frame the same";
+    EXPECT_EQ(replay.samples, live.samples);
+}
+
+TEST_F(WindowSession, ASeekBackCutsTheRecordingToTheRunPlayedAgainAndAStepBackAndOnReturnsTheFrame) {
+    auto player = startPlayer({"--mute", "--record", (folder_ / "live.mkv").string(), "--save-session",
+                               (folder_ / "run.session").string()});
+    const std::string window = windowOf(*player);
+    ASSERT_FALSE(window.empty()) << playerStderr();
+    std::this_thread::sleep_for(6500ms);
+    sendKeys(window, "ctrl+shift+Left");
+    std::this_thread::sleep_for(1500ms);
+    sendKeys(window, "ctrl+F6");
+    std::this_thread::sleep_for(300ms);
+    const Capture before = capture(window);
+    sendKeys(window, "ctrl+shift+Left");
+    std::this_thread::sleep_for(300ms);
+    sendKeys(window, "ctrl+shift+Right");
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(capture(window).pixels, before.pixels) << "a frame back and on is the same frame";
+    sendKeys(window, "ctrl+F6");
+    std::this_thread::sleep_for(1s);
+    endWith(*player, window);
+
+    // The recording holds the run up to the seek, then the run from 5 s before it
+    // (the frame stepped back to and on again among it): the replay of the saved
+    // session ends as it does.
+    const auto live = decode(folder_ / "live.mkv");
+    const auto replay = replayHeadless();
+    ASSERT_GT(replay.frames.size(), 60u);
+    const std::size_t cut = live.frames.size() - replay.frames.size();
+    EXPECT_GE(cut, 300u);
+    EXPECT_LE(cut, 303u);
+    EXPECT_GE(commonTail(live, replay), 60u);
+}

@@ -54,8 +54,9 @@
     // Ctrl+Shift+P halts; without Shift they are the control codes 2 and 16.
     if (ctrl && event.shiftKey && event.code === 'KeyB') return stop(kind.break);
     if (ctrl && event.shiftKey && event.code === 'KeyP') return stop(kind.halt);
-    // The window's screenshot and quit keys are not the show's either.
+    // The window's screenshot and quit keys and the player's chords are not the show's either.
     if (ctrl && (event.key === 'F5' || event.key === 'F9')) return null;
+    if (playerChord(event)) return null;
     // Keypad keys with Num Lock off give nothing; with it on they type digits.
     if (event.key in scanCodes && event.code.startsWith('Numpad')) return null;
     if (event.key in scanCodes) return { kind: kind.extended, code: scanCodes[event.key] };
@@ -69,6 +70,20 @@
       if (code >= 32 && code <= 126) return { kind: kind.character, code };
       if (event.key in lithuanianLetters) return { kind: kind.character, code: lithuanianLetters[event.key] };
     }
+    return null;
+  }
+
+  // The player's chords, as in the window: Ctrl+F6 pause, Ctrl+Shift+Left/Right a
+  // seek (paused: a frame), Ctrl+Shift+Down/Up the rate.
+  const controls = { none: 0, togglePause: 1, seek: 2, stepBack: 3, stepOn: 4, rate: 5, copyLink: 6 };
+  function playerChord(event) {
+    if (!event.ctrlKey || event.altKey || event.metaKey) return null;
+    if (event.key === 'F6' && !event.shiftKey) return event.repeat ? 'ignore' : 'togglePause';
+    if (!event.shiftKey) return null;
+    if (event.key === 'ArrowLeft') return 'stepBack';
+    if (event.key === 'ArrowRight') return 'stepOn';
+    if (event.key === 'ArrowDown') return event.repeat ? 'ignore' : 'slower';
+    if (event.key === 'ArrowUp') return event.repeat ? 'ignore' : 'faster';
     return null;
   }
 
@@ -119,11 +134,19 @@
     return Number(text);
   }
 
-  const settings = { seed: -1, startNs: null, keys: '', shotNs: null, speaker: 'cone', volume: 100, error: null };
+  const settings = {
+    seed: -1, startNs: null, keys: '', shotNs: null, session: '', startAtNs: -1,
+    speaker: 'cone', volume: 100, error: null,
+  };
   try {
     const query = new URLSearchParams(location.search);
     if (query.has('speaker')) settings.speaker = parseSpeaker(query.get('speaker'));
     if (query.has('volume')) settings.volume = parseVolume(query.get('volume'));
+    if (query.has('session')) settings.session = query.get('session');
+    if (query.has('start-at')) {
+      settings.startAtNs = secondsNs(query.get('start-at'));
+      if (settings.startAtNs === null) throw new Error(`start-at: '${query.get('start-at')}' is not a number of seconds`);
+    }
     if (query.has('seed')) settings.seed = parseSeed(query.get('seed'));
     if (query.has('start-time')) settings.startNs = parseStartTime(query.get('start-time'));
     if (query.has('keys')) settings.keys = query.get('keys');
@@ -259,9 +282,115 @@
   }
 
   function showHalted(halted) {
-    document.title = halted ? 'dangavilkiai [paused]' : 'dangavilkiai';
+    player.halted = halted;
+    showTitle();
     haltedNote.hidden = !halted;
   }
+
+  // --- The player's controls -------------------------------------------------
+
+  const rates = [0.25, 0.5, 1, 2, 4];
+  const bar = document.getElementById('player-bar');
+  const playButton = document.getElementById('player-play');
+  const seekInput = document.getElementById('player-seek');
+  const marks = document.getElementById('player-marks');
+  const timeText = document.getElementById('player-time');
+  const rateSelect = document.getElementById('player-rate');
+  const notice = document.getElementById('notice');
+  const player = { positionNs: 0, lengthNs: 0, paused: false, rate: 1, halted: false, sceneMarks: '' };
+  const controlQueue = [];
+  let controlValueNow = 0;
+  let barTimer = null;
+  let noticeTimer = null;
+
+  function ask(control, value = 0) { controlQueue.push({ control, value }); }
+
+  function takeControl() {
+    const next = controlQueue.shift();
+    if (!next) return controls.none;
+    controlValueNow = next.value;
+    return controls[next.control];
+  }
+
+  function showTitle() {
+    document.title = 'dangavilkiai' + (player.paused ? ' [paused]' : '') + (player.halted ? ' [halted]' : '') +
+      (player.rate !== 1 ? ` [${player.rate}x]` : '');
+  }
+
+  function clockText(ns) {
+    const tenths = Math.floor(ns / 1e8);
+    return `${Math.floor(tenths / 600)}:${String(Math.floor(tenths / 10) % 60).padStart(2, '0')}.${tenths % 10}`;
+  }
+
+  // `sceneMarks`: where the scenes start, in ns.
+  function showPlayer(positionNs, lengthNs, paused, rate, sceneMarks) {
+    const pausedChanged = paused !== player.paused || rate !== player.rate;
+    Object.assign(player, { positionNs, lengthNs, paused, rate });
+    if (pausedChanged) {
+      showTitle();
+      playButton.textContent = paused ? '▶' : '❚❚';
+      playButton.title = paused ? 'Play (Ctrl+F6)' : 'Pause (Ctrl+F6)';
+      rateSelect.value = String(rate);
+    }
+    if (!seekDragging) {
+      seekInput.max = String(Math.max(1, Math.round(lengthNs / 1e6)));
+      seekInput.value = String(Math.round(positionNs / 1e6));
+    }
+    timeText.textContent = `${clockText(positionNs)} / ${clockText(lengthNs)}`;
+    const times = Array.from(sceneMarks).join(',');
+    if (times !== player.sceneMarks) {
+      player.sceneMarks = times;
+      marks.replaceChildren(...Array.from(sceneMarks, (ns) => {
+        const mark = document.createElement('span');
+        mark.dataset.ns = String(ns);
+        return mark;
+      }));
+    }
+    for (const mark of marks.children) mark.style.left = `${(100 * Number(mark.dataset.ns)) / Math.max(lengthNs, 1)}%`;
+  }
+
+  function showBar() {
+    if (!running) return;
+    bar.hidden = false;
+    clearTimeout(barTimer);
+    barTimer = setTimeout(() => { if (!seekDragging && !bar.matches(':hover')) bar.hidden = true; }, 2000);
+  }
+
+  function showNotice(text) {
+    notice.textContent = text;
+    notice.hidden = false;
+    clearTimeout(noticeTimer);
+    noticeTimer = setTimeout(() => { notice.hidden = true; }, 2500);
+  }
+
+  // The run so far as a session, in the page's address: the link plays it again.
+  function putSessionLink(text) {
+    const query = new URLSearchParams();
+    query.set('session', text);
+    history.replaceState(null, '', `${location.pathname}?${query}`);
+    const copied = navigator.clipboard && window.isSecureContext
+      ? navigator.clipboard.writeText(location.href).then(() => true, () => false)
+      : Promise.resolve(false);
+    copied.then((done) => showNotice(done ? 'Link copied: it plays this run again' : 'The address now plays this run again'));
+  }
+
+  function changeRate(step) {
+    const at = rates.indexOf(player.rate) + step;
+    if (at >= 0 && at < rates.length) ask('rate', rates[at]);
+  }
+
+  let seekDragging = false;
+  playButton.addEventListener('click', () => ask('togglePause'));
+  document.getElementById('player-back').addEventListener('click', () => ask('stepBack'));
+  document.getElementById('player-on').addEventListener('click', () => ask('stepOn'));
+  document.getElementById('player-link').addEventListener('click', () => ask('copyLink'));
+  rateSelect.addEventListener('change', () => ask('rate', Number(rateSelect.value)));
+  seekInput.addEventListener('input', () => {
+    seekDragging = true;
+    ask('seek', Number(seekInput.value) * 1e6);
+  });
+  seekInput.addEventListener('change', () => { seekDragging = false; });
+  screenBox.addEventListener('pointermove', showBar);
 
   function reportProblem(message) {
     settings.error = message;
@@ -297,6 +426,15 @@
       return;
     }
     if (modifierKeys.has(event.key) || (event.key === 'NumLock' && !event.ctrlKey)) return;
+    const chord = playerChord(event);
+    if (chord) {
+      event.preventDefault();
+      if (!running || chord === 'ignore') return;
+      if (chord === 'slower' || chord === 'faster') changeRate(chord === 'slower' ? -1 : 1);
+      else ask(chord);
+      showBar();
+      return;
+    }
     const key = keyFromEvent(event);
     if (key && !event.metaKey) event.preventDefault();
     if (!running) {
@@ -305,9 +443,17 @@
     }
     if (key) keyQueue.push(key);
   });
-  window.addEventListener('pointerdown', () => {
-    if (!running && !settings.error) gesture();
-    else wakeAudio();
+  window.addEventListener('pointerdown', (event) => {
+    if (!running && !settings.error) {
+      gesture();
+      return;
+    }
+    wakeAudio();
+    // On a touch screen a tap on the picture is a key for the show (a space).
+    if (event.pointerType === 'touch' && event.target === canvas && running) {
+      keyQueue.push({ kind: kind.character, code: 32 });
+      showBar();
+    }
   });
 
   function takeKey() {
@@ -382,6 +528,12 @@
     takeKey,
     scheduleTone,
     seedAsked: () => settings.seed,
+    sessionAsked: () => settings.session,
+    startAtNsAsked: () => settings.startAtNs,
+    takeControl,
+    controlValue: () => controlValueNow,
+    showPlayer,
+    putSessionLink,
     keysAsked: () => settings.keys,
     reportProblem,
     showHalted,
@@ -392,6 +544,7 @@
     },
     // For the tests.
     keyFromEvent,
+    player,
     stats,
     shot: () => shot,
     captureNext: () => new Promise((resolve) => captures.push(resolve)),

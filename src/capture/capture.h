@@ -145,8 +145,10 @@ void writeWavFile(const std::string& path, std::span<const std::int16_t> samples
 std::string claimNumberedPath(const std::filesystem::path& folder, std::string_view ending);
 
 // Ctrl+F5: the frame saved as an indexed PNG under the next numbered name in
-// `folder`; says on stderr where (the whole path), or why it could not.
-void saveNumberedScreenshot(const Frame& frame, const std::filesystem::path& folder);
+// `folder`; says on stderr where (the whole path), or why it could not. Returns
+// the whole path of the file saved.
+std::optional<std::filesystem::path> saveNumberedScreenshot(const Frame& frame,
+                                                            const std::filesystem::path& folder);
 
 // The video that Ctrl+F7 starts and stops: each start records to the next
 // numbered name in a folder, each stop finishes that file. As a Recorder it takes

@@ -105,6 +105,21 @@ const std::vector<OptionSpec>& optionSpecs() {
              if (!seed) bad("--seed", v, "a whole number from 0 to 4294967295");
              o.seed = seed;
          }},
+        {"--session", true, For::Show,
+         [](Options& o, const std::string& v) {
+             if (v.empty()) bad("--session", v, "a file");
+             o.session_path = v;
+         }},
+        {"--save-session", true, For::Show,
+         [](Options& o, const std::string& v) {
+             if (v.empty()) bad("--save-session", v, "a file");
+             o.save_session_path = v;
+         }},
+        {"--start-at", true, For::Show,
+         [](Options& o, const std::string& v) {
+             o.start_at_ns = parseSecondsNs(v);
+             if (!o.start_at_ns) bad("--start-at", v, "a number of seconds");
+         }},
         {"--screenshot", true, For::Show,
          [](Options& o, const std::string& v) { o.screenshots.push_back(screenshotOf(v)); }},
         {"--record", true, For::Show,
@@ -260,6 +275,17 @@ Options parseOptions(const std::vector<std::string>& args, const std::vector<Con
             throw OptionError(std::string(spec->name) + " goes only with replay");
         }
     }
+    if (options.session_path) {
+        // The session holds the run's keys, seed, start time and speed.
+        for (const OptionSpec* spec : used) {
+            for (const std::string_view held : {"--keys", "--seed", "--start-time", "--speed"}) {
+                if (spec->name == held) {
+                    throw OptionError(std::string(held) +
+                                      " does not go with --session (the session holds it)");
+                }
+            }
+        }
+    }
     if (replay) {
         if (!script_given) throw OptionError("replay needs a SCRIPT");
         options.mode = Mode::Replay;
@@ -297,6 +323,15 @@ The machine (any run):
                           period machine; 2 = twice as fast)
   --trace FILE            write every platform call, one a line, to FILE
 
+Sessions and time (window and headless):
+  --session FILE          play the session in FILE (its seed, start time, speed and
+                          keys; see docs/session.md) instead of --keys, --seed,
+                          --start-time and --speed
+  --save-session FILE     when the run ends (also on Ctrl+F9, closing the window,
+                          SIGINT or SIGTERM), save it as a session to FILE
+  --start-at SECONDS      start at that virtual time, the run before it played
+                          unseen
+
 Outputs (window and headless):
   --screenshot SECONDS:FILE.png
                           save the frame presented at that virtual time as an
@@ -333,9 +368,14 @@ The window:
   Keys in the window: Alt+Enter full screen, Ctrl+F5 screenshot, Ctrl+F7 start or
   stop a video (numbered together: dangavilkiai-0001.png, dangavilkiai-0002.mp4,
   ... in the output folder, never overwriting a file), Ctrl+F8 sound off and on,
-  Ctrl+F9 quit. Ctrl+Pause is
-  Ctrl+Break, Pause or Ctrl+NumLock halts the show; without those keys:
-  Ctrl+Shift+B for Ctrl+Break, Ctrl+Shift+P for the halt.
+  Ctrl+F9 quit. Ctrl+Pause is Ctrl+Break, Pause or Ctrl+NumLock halts the show;
+  without those keys: Ctrl+Shift+B for Ctrl+Break, Ctrl+Shift+P for the halt.
+  Time control in the window: Ctrl+F6 pause or resume; Ctrl+Shift+Left and
+  Ctrl+Shift+Right seek 5 s back or on (paused: one frame); Ctrl+Shift+Down and
+  Ctrl+Shift+Up halve or double the playback rate (0.25x to 4x; sound only at 1x).
+  The mouse over the picture shows the seek bar: click or drag it to seek, click
+  its left end to pause or resume. A seek plays the run again from the start
+  unseen and goes on from the target with the keys after it dropped.
   Without a display, dangavilkiai alone records the show on the built-in
   timeline to the next free dangavilkiai-NNNN.mp4 in the output folder instead.
 

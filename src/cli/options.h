@@ -22,6 +22,11 @@ struct Options {
     std::optional<std::uint32_t> seed;                  // --seed N
     std::optional<std::vector<TimedKey>> keys;          // --keys SPEC; unset: the built-in timeline
 
+    // Sessions and time (window and headless).
+    std::optional<std::string> session_path;       // --session FILE: the run to play
+    std::optional<std::string> save_session_path;  // --save-session FILE
+    std::optional<std::int64_t> start_at_ns;       // --start-at SECONDS
+
     // Outputs, from any run.
     std::vector<Screenshot> screenshots;  // --screenshot SECONDS:FILE.png (repeatable)
     std::vector<std::string> records;     // --record FILE (repeatable; by ending, or DIR/)

@@ -15,12 +15,18 @@ double seconds(std::int64_t ns) { return static_cast<double>(ns) / 1e9; }
 
 int runHeadless(const Options& options) {
     const QuitSignals signals;
-    std::vector<TimedKey> keys =
-        options.keys ? *options.keys : parseKeyTimeline(reference_key_timeline);
+    Session session;
+    try {
+        session = sessionFor(options, default_headless_start_ns,
+                             parseKeyTimeline(reference_key_timeline));
+    } catch (const SessionError& error) {
+        std::fprintf(stderr, "dangavilkiai: %s\n", error.what());
+        return 2;
+    }
 
     OutputRequests requests = outputRequestsFor(options);
     requests.progress = !options.quiet;
-    requests.expected_ns = expectedRunNs(keys);
+    requests.expected_ns = session.end_ns ? session.end_ns : expectedRunNs(session.keys);
     Outputs outputs;
     try {
         outputs = openOutputs(requests);
@@ -29,17 +35,23 @@ int runHeadless(const Options& options) {
         return 2;
     }
 
-    HeadlessHost host(KeySchedule(std::move(keys)), idleLimitNsFor(options.speed), outputs);
-    Machine machine(host, machineConfigFor(options, default_headless_start_ns, outputs.trace()));
-    const int status = playToEnd(machine, outputs);
-    if (const auto stopped_ns = host.stoppedIdleAtNs()) {
+    HeadlessHost host(KeySchedule(session.keys), idleLimitNsFor(session.speed), outputs);
+    if (session.end_ns) host.endAfter(*session.end_ns);
+    if (options.start_at_ns) host.playUnseenUntil(*options.start_at_ns);
+    Machine machine(host, machineConfigFor(session, outputs.trace()));
+    int status = playToEnd(machine, outputs);
+    const bool started = !options.start_at_ns || host.keyLog().lastFrameNs() >= *options.start_at_ns;
+    if (const auto stopped_ns = host.stoppedIdleAtNs(); stopped_ns && started) {
         char message[160];
         std::snprintf(message, sizeof message,
                       " key timeline is spent and no key came for %.0f s: stopped at %.3f s (give "
                       "later keys with --keys)",
-                      seconds(idleLimitNsFor(options.speed)), seconds(*stopped_ns));
-        outputs.report(std::string(options.keys ? "the" : "the built-in") + message);
+                      seconds(idleLimitNsFor(session.speed)), seconds(*stopped_ns));
+        outputs.report(std::string(options.keys ? "the" : options.session_path ? "the session's" : "the built-in") +
+                       message);
     }
+    status = std::max(status, startPastTheEnd(options, host.keyLog().lastFrameNs(), outputs));
+    status = std::max(status, saveSessionIfAsked(options, session, machine.seedTaken(), host.keyLog()));
     return std::max(status, outputs.finish(machine.nowNs()));
 }
 

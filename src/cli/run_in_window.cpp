@@ -4,6 +4,7 @@
 #include <ctime>
 #include <filesystem>
 
+#include "cli/run_watch.h"
 #include "cli/runs.h"
 #include "hosts/sdl/window_host.h"
 
@@ -32,6 +33,13 @@ int runInWindow(const Options& options) {
         std::fprintf(stderr, "dangavilkiai: %s; to record the show instead, use --headless --record FILE\n",
                      problem->c_str());
         return 1;
+    }
+    Session session;
+    try {
+        session = sessionFor(options, localTimeOfDayNs(), {});
+    } catch (const SessionError& error) {
+        std::fprintf(stderr, "dangavilkiai: %s\n", error.what());
+        return 2;
     }
 
     const std::filesystem::path folder = outputFolderOf(options);
@@ -67,12 +75,35 @@ int runInWindow(const Options& options) {
     int status = 0;
     std::int64_t ended_at_ns = 0;
     {
-        WindowHost host(window, settings, KeySchedule(options.keys.value_or(std::vector<TimedKey>{})),
-                        outputs, video);
-        Machine machine(host, machineConfigFor(options, localTimeOfDayNs(), outputs.trace()));
+        WindowHost host(window, settings, KeySchedule(session.keys), outputs, video);
+        host.beginBranch(KeySchedule(session.keys), options.start_at_ns.value_or(0));
+        std::optional<std::uint32_t> seed_taken;
         host.startClock();
-        status = playToEnd(machine, outputs);
-        ended_at_ns = machine.nowNs();
+        // Each seek back plays the run again on a fresh machine, from the latest
+        // snapshot before its target; the trace follows the first run only.
+        SnapshotStore snapshots;
+        RunWatch watch(snapshots, host);
+        std::optional<RunSnapshot> from;
+        for (bool first = true;; first = false) {
+            Machine machine(host, machineConfigFor(session, first ? outputs.trace() : nullptr));
+            watch.begin(from ? std::optional(from->point) : std::nullopt);
+            try {
+                status = playToEnd(machine, outputs, &watch, from ? &*from : nullptr);
+            } catch (const HostSeek& seek) {
+                const std::vector<TimedKey> old_keys = host.branchKeys();
+                const std::vector<TimedKey> keys = keysBefore(old_keys, seek.time_ns);
+                from = snapshots.branchAt(seek.time_ns, firstKeyFrom(old_keys, seek.time_ns));
+                const std::int64_t after_ns = from ? from->last_frame_ns + 1 : 0;
+                host.beginBranch(KeySchedule(keysFrom(keys, after_ns)), seek.time_ns,
+                                 keysBefore(keys, after_ns));
+                continue;
+            }
+            seed_taken = machine.seedTaken();
+            ended_at_ns = machine.nowNs();
+            break;
+        }
+        status = std::max(status, startPastTheEnd(options, host.keyLog().lastFrameNs(), outputs));
+        status = std::max(status, saveSessionIfAsked(options, session, seed_taken, host.keyLog()));
     }
     return std::max(status, outputs.finish(ended_at_ns));
 }

@@ -1,7 +1,49 @@
+#include <cstdio>
+#include <filesystem>
+
 #include "cli/runs.h"
 #include "sequence/sequence.h"
 
 namespace dv {
+
+Session sessionFor(const Options& options, std::int64_t default_start_ns,
+                   const std::vector<TimedKey>& default_keys) {
+    if (options.session_path) return readSessionFile(*options.session_path);
+    Session session;
+    session.start_time_of_day_ns = options.start_time_of_day_ns.value_or(default_start_ns);
+    session.seed = options.seed;
+    session.speed = options.speed;
+    session.keys = options.keys.value_or(default_keys);
+    return session;
+}
+
+MachineConfig machineConfigFor(const Session& session, TraceSink* trace) {
+    MachineConfig config;
+    config.speed = session.speed;
+    config.start_time_of_day_ns = session.start_time_of_day_ns;
+    config.seed = session.seed;
+    config.trace = trace;
+    return config;
+}
+
+int saveSessionIfAsked(const Options& options, const Session& played,
+                       std::optional<std::uint32_t> seed_taken, const KeyLog& log) {
+    if (!options.save_session_path) return 0;
+    Session saved = played;
+    if (seed_taken) saved.seed = seed_taken;
+    saved.keys = log.keys();
+    saved.end_ns = log.lastFrameNs();
+    try {
+        writeSessionFile(*options.save_session_path, saved);
+    } catch (const SessionError& error) {
+        std::fprintf(stderr, "dangavilkiai: %s\n", error.what());
+        return 1;
+    }
+    std::error_code ignored;
+    std::fprintf(stderr, "dangavilkiai: saved the session to %s\n",
+                 std::filesystem::absolute(*options.save_session_path, ignored).c_str());
+    return 0;
+}
 
 MachineConfig machineConfigFor(const Options& options, std::int64_t default_start_ns,
                                TraceSink* trace) {
@@ -11,6 +53,16 @@ MachineConfig machineConfigFor(const Options& options, std::int64_t default_star
     config.seed = options.seed;
     config.trace = trace;
     return config;
+}
+
+int startPastTheEnd(const Options& options, std::int64_t last_frame_ns, Outputs& outputs) {
+    if (!options.start_at_ns || last_frame_ns >= *options.start_at_ns) return 0;
+    char message[160];
+    std::snprintf(message, sizeof message,
+                  "--start-at %.3f s is past the end of the run (its last frame is at %.3f s)",
+                  static_cast<double>(*options.start_at_ns) / 1e9, static_cast<double>(last_frame_ns) / 1e9);
+    outputs.report(message);
+    return 2;
 }
 
 OutputRequests outputRequestsFor(const Options& options) {
@@ -27,9 +79,9 @@ std::filesystem::path outputFolderOf(const Options& options) {
     return std::filesystem::absolute(options.output_dir.value_or(".")).lexically_normal();
 }
 
-int playToEnd(Machine& machine, Outputs& outputs) {
+int playToEnd(Machine& machine, Outputs& outputs, ResumeSink* snapshots, const RunSnapshot* from) {
     try {
-        const int status = playShow(machine);
+        const int status = from ? resumeShow(machine, *from, snapshots) : playShow(machine, snapshots);
         machine.presentFinalFrame();
         return status;
     } catch (const HostQuit&) {

@@ -7,6 +7,9 @@
 #include "capture/capture.h"
 #include "cli/options.h"
 #include "platform/machine.h"
+#include "sequence/sequence.h"
+#include "session/key_log.h"
+#include "session/session.h"
 
 namespace dv {
 
@@ -22,6 +25,23 @@ int runInWindow(const Options& options);
 MachineConfig machineConfigFor(const Options& options, std::int64_t default_start_ns,
                                TraceSink* trace);
 
+// The session a run plays: the --session file (throws SessionError), or the
+// command line's keys (`default_keys` without --keys), seed, start time
+// (`default_start_ns` without --start-time) and speed.
+Session sessionFor(const Options& options, std::int64_t default_start_ns,
+                   const std::vector<TimedKey>& default_keys);
+MachineConfig machineConfigFor(const Session& session, TraceSink* trace);
+
+// Writes --save-session's file, if asked, from the session played and what the
+// run did: its seed and every key it received. Returns 1 when it could not be
+// written (said on stderr), else 0.
+int saveSessionIfAsked(const Options& options, const Session& played,
+                       std::optional<std::uint32_t> seed_taken, const KeyLog& log);
+
+// When --start-at is past the run's last frame, says so in one line and returns
+// 2; else 0.
+int startPastTheEnd(const Options& options, std::int64_t last_frame_ns, Outputs& outputs);
+
 // The outputs the command line asks for.
 OutputRequests outputRequestsFor(const Options& options);
 
@@ -32,6 +52,9 @@ std::filesystem::path outputFolderOf(const Options& options);
 // Plays the show to its end, or until the host ends the run, then presents the
 // final frame. Returns 1 when a recording failed meanwhile (said on stderr),
 // else the show's status.
-int playToEnd(Machine& machine, Outputs& outputs);
+// With `snapshots`, the run keeps snapshots there; with `from`, it goes on from
+// that snapshot.
+int playToEnd(Machine& machine, Outputs& outputs, ResumeSink* snapshots = nullptr,
+              const RunSnapshot* from = nullptr);
 
 }  // namespace dv

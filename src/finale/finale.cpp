@@ -13,13 +13,17 @@ constexpr std::string_view closing_title = "Trecia dalis is ciklo \"Dangavilkiai
 }
 
 void runFinale(Run& run) {
-    Machine& m = run.machine;
+    run.machine.clearScreen();
+    runFinaleRain(run);
+}
 
-    m.clearScreen();
+void runFinaleRain(Run& run) {
+    Machine& m = run.machine;
     // One key poll per dash and no pacing. Half the dashes are black and erase parts
     // of earlier ones, so the picture never fills up. A key left waiting since the
     // saucer scene's last poll ends the rain after its first dash.
     do {
+        run.atResumePoint(ResumePoint::RainPass);
         const Extended u = m.randomUnit();
         const Extended uPrime = m.randomUnit();
         // u is drawn before uPrime. 0 when uPrime is below one half; otherwise u + 7, which the

@@ -4,5 +4,7 @@
 namespace dv {
 
 void runFinale(Run& run);
+// The finale from the top of a pass of the rain (a resume point) to its end.
+void runFinaleRain(Run& run);
 
 }  // namespace dv

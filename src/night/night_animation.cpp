@@ -95,7 +95,13 @@ void runNightScene(Run& run) {
     Machine& m = run.machine;
     run.scrollText = warning_text;
     drawSmiley(m, 580, 400, 15);
+    runNightPasses(run);
+}
+
+void runNightPasses(Run& run) {
+    Machine& m = run.machine;
     while (true) {
+        run.atResumePoint(ResumePoint::NightPass);
         // A batch lasts until the clock shows more than 0.03 s (the single
         // 0.0299999993) since its start: its first step after the start.
         run.batchStart = m.clockSeconds();

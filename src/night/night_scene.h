@@ -12,6 +12,8 @@ namespace dv {
 void buildNightScene(Run& run);
 // The blinking animation with the scroller, until the key poll finds a key.
 void runNightScene(Run& run);
+// The same from the top of one of its passes (a resume point) to its end.
+void runNightPasses(Run& run);
 
 // The head of a face: a disc shaded from attribute 14 to 1, fringed with 21 rays.
 void drawRayedDisc(Machine& machine, const float& x, const float& y);

@@ -22,6 +22,30 @@ Machine::Machine(Host& host, const MachineConfig& config)
       costs_(Costs::forSpeed(config.speed)),
       clock_(config.start_time_of_day_ns) {}
 
+MachineState Machine::saveState() const {
+    return MachineState{costs_,       display_,        speaker_,  keyboard_,     clock_,
+                        random_,      now_ps_,         next_frame_, key_presses_, break_pending_,
+                        halted_,      stopping_,       traced_capacities_, seed_taken_};
+}
+
+void Machine::restoreState(const MachineState& state) {
+    costs_ = state.costs;
+    display_ = state.display;
+    speaker_ = state.speaker;
+    keyboard_ = state.keyboard;
+    clock_ = state.clock;
+    random_ = state.random;
+    now_ps_ = state.now_ps;
+    next_frame_ = state.next_frame;
+    next_frame_ps_ = frameTimePs(next_frame_);
+    key_presses_ = state.key_presses;
+    break_pending_ = state.break_pending;
+    halted_ = state.halted;
+    stopping_ = state.stopping;
+    traced_capacities_ = state.traced_capacities;
+    seed_taken_ = state.seed_taken;
+}
+
 // --- Time, frames and the stop path -------------------------------------------
 
 // now_ps_ is never negative, so now_ps_ >= next_frame_ps_ exactly when nowNs() has
@@ -312,7 +336,8 @@ float Machine::clockSeconds() {
 void Machine::seedRandom(float value) {
     beginOperation();
     if (tracing()) [[unlikely]] trace(traced(Op::SeedRandom, {value}));
-    random_.seed(config_.seed.value_or(RandomSource::seedOf(value)));
+    seed_taken_ = config_.seed.value_or(RandomSource::seedOf(value));
+    random_.seed(*seed_taken_);
     advance(costs_.call_ps);
 }
 

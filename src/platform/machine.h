@@ -37,6 +37,25 @@ struct MachineConfig {
     TraceSink* trace = nullptr;              // receives one line per platform call when set
 };
 
+// Everything a machine holds but its host and configuration: a copy taken
+// between operations lets a fresh machine go on from that moment.
+struct MachineState {
+    Costs costs;
+    Display display;
+    Speaker speaker;
+    Keyboard keyboard;
+    DosClock clock{0};
+    RandomSource random;
+    std::int64_t now_ps = 0;
+    std::int64_t next_frame = 1;
+    std::int64_t key_presses = 0;
+    bool break_pending = false;
+    bool halted = false;
+    bool stopping = false;
+    std::unordered_map<std::string, std::int32_t> traced_capacities;
+    std::optional<std::uint32_t> seed_taken;
+};
+
 class Machine final : public MachinePort {
 public:
     Machine(Host& host, const MachineConfig& config);
@@ -82,6 +101,17 @@ public:
     std::int64_t nowNs() const override { return now_ps_ / ps_per_ns; }
     bool halted() const override { return halted_; }
     std::size_t keysWaiting() const override { return keyboard_.size(); }
+
+    // The seed the random source took (the given one or the clock's), once the
+    // show has seeded it.
+    std::optional<std::uint32_t> seedTaken() const { return seed_taken_; }
+
+    // The machine's state between two operations, and the same state put back
+    // into another machine of the same configuration.
+    MachineState saveState() const;
+    void restoreState(const MachineState& state);
+    // The virtual time of the last frame presented (0 before the first).
+    std::int64_t lastFrameNs() const { return next_frame_ > 1 ? frameTimeNs(next_frame_ - 1) : 0; }
 
     // For tools and tests.
     const Display& display() const { return display_; }
@@ -137,6 +167,7 @@ private:
     bool break_pending_ = false;
     bool halted_ = false;
     bool stopping_ = false;                  // the stop screen is up: no more halts
+    std::optional<std::uint32_t> seed_taken_;
     std::unordered_map<std::string, std::int32_t> traced_capacities_;
     std::string trace_line_;
 };

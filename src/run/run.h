@@ -33,13 +33,24 @@ private:
     std::array<float, N> values_{};
 };
 
-struct Run {
-    explicit Run(Machine& machine) : machine(machine) {}
-    Run(const Run&) = delete;
-    Run& operator=(const Run&) = delete;
+// The points of the show where nothing but the machine and the run's values is
+// live (the top of a scene loop's pass), so that the show can go on from there on
+// a fresh machine given both.
+enum class ResumePoint { NightPass, SaucerPass, RainPass };
 
-    Machine& machine;
+struct Run;
 
+// Told at every resume point; may keep a snapshot of the run there.
+class ResumeSink {
+public:
+    virtual void atResumePoint(const Run& run, ResumePoint point) = 0;
+
+protected:
+    ~ResumeSink() = default;
+};
+
+// Every value of the run, copyable as a whole.
+struct RunValues {
     // Crosses scene boundaries.
     std::string lastKey;
     float cursorX = 0;
@@ -63,13 +74,7 @@ struct Run {
     RunArray<501> drawnY;
     RunArray<501> drawnAspect;
 
-    // Saucer scene. The walkers live in the storage of three night-scene arrays and
-    // the ground height in that of cursorY, as in the show; each is written before
-    // it is read, so no night-scene value reaches the saucer scene through them.
-    RunArray<101>& walkerX = faceX;
-    RunArray<101>& walkerPhase = faceY;
-    RunArray<101>& walkerSpeed = blinkPhase;
-    float& groundY = cursorY;
+    // Saucer scene.
     float saucerX = 0;
     float saucerY = 0;
     float prevSaucerX = 0;
@@ -85,10 +90,34 @@ struct Run {
     BlockStore saucerBackground{"saucerBackground", 4004};
     BlockStore saucerSprite{"saucerSprite", 4004};
 
+    // Finale.
+    float dashColour = 0;
+};
+
+struct Run : RunValues {
+    explicit Run(Machine& machine, ResumeSink* resume = nullptr) : machine(machine), resume(resume) {}
+    Run(const Run&) = delete;
+    Run& operator=(const Run&) = delete;
+
+    // At the top of a scene loop's pass.
+    void atResumePoint(ResumePoint point) const {
+        if (resume) resume->atResumePoint(*this, point);
+    }
+
+    Machine& machine;
+    ResumeSink* resume;
+
+    // Saucer scene. The walkers live in the storage of three night-scene arrays and
+    // the ground height in that of cursorY, as in the show; each is written before
+    // it is read, so no night-scene value reaches the saucer scene through them.
+    RunArray<101>& walkerX = faceX;
+    RunArray<101>& walkerPhase = faceY;
+    RunArray<101>& walkerSpeed = blinkPhase;
+    float& groundY = cursorY;
+
     // Finale: the dash position lives in the storage of cursorX and cursorY.
     float& dashX = cursorX;
     float& dashY = cursorY;
-    float dashColour = 0;
 };
 
 }  // namespace dv

@@ -70,6 +70,7 @@ void beamFigure(Run& run) {
 
 void runSaucerScene(Run& run) {
     while (true) {
+        run.atResumePoint(ResumePoint::SaucerPass);
         stepWalkers(run);
         if (run.beaming == 0) {
             cruiseSaucer(run);

@@ -4,6 +4,7 @@
 namespace dv {
 
 void setUpSaucerScene(Run& run);
+// From the top of a pass of the scene's loop (a resume point) to the key that ends it.
 void runSaucerScene(Run& run);
 void runDeparture(Run& run);
 

@@ -6,6 +6,44 @@
 
 namespace dv {
 
+namespace {
+
+// The sequence from each resume point on.
+void fromSaucerPass(Run& run) {
+    runSaucerScene(run);
+    runDeparture(run);
+    drawLightBurst(run.machine);
+    runFinale(run);
+}
+
+void fromNightPass(Run& run) {
+    Machine& m = run.machine;
+    runNightPasses(run);
+    m.clearScreen();
+    m.resetPalette();
+    setUpSaucerScene(run);
+    fromSaucerPass(run);
+}
+
+void from(Run& run, ResumePoint point) {
+    switch (point) {
+        case ResumePoint::NightPass: fromNightPass(run); break;
+        case ResumePoint::SaucerPass: fromSaucerPass(run); break;
+        case ResumePoint::RainPass: runFinaleRain(run); break;
+    }
+}
+
+int played(Machine& machine, Run& run, void (*play)(Run&, ResumePoint), ResumePoint point) {
+    try {
+        play(run, point);
+    } catch (const PlatformFault& stop) {
+        machine.showStopScreen(stop);
+    }
+    return 0;
+}
+
+}  // namespace
+
 void runShow(Run& run) {
     Machine& m = run.machine;
 
@@ -22,20 +60,23 @@ void runShow(Run& run) {
     m.clearScreen();
     m.resetPalette();
     setUpSaucerScene(run);
-    runSaucerScene(run);
-    runDeparture(run);
-    drawLightBurst(m);
-    runFinale(run);
+    fromSaucerPass(run);
 }
 
-int playShow(Machine& machine) {
-    Run run(machine);
-    try {
-        runShow(run);
-    } catch (const PlatformFault& stop) {
-        machine.showStopScreen(stop);
-    }
-    return 0;
+RunSnapshot takeSnapshot(const Run& run, ResumePoint point) {
+    return RunSnapshot{run.machine.saveState(), run, point, run.machine.lastFrameNs()};
+}
+
+int playShow(Machine& machine, ResumeSink* resume) {
+    Run run(machine, resume);
+    return played(machine, run, [](Run& r, ResumePoint) { runShow(r); }, ResumePoint::NightPass);
+}
+
+int resumeShow(Machine& machine, const RunSnapshot& snapshot, ResumeSink* resume) {
+    machine.restoreState(snapshot.machine);
+    Run run(machine, resume);
+    static_cast<RunValues&>(run) = snapshot.values;
+    return played(machine, run, from, snapshot.point);
 }
 
 }  // namespace dv

@@ -66,6 +66,19 @@ std::optional<KeyEvent> parseKeyName(std::string_view name) {
     return std::nullopt;
 }
 
+std::optional<std::string> keyName(const KeyEvent& key) {
+    if (key.kind == KeyKind::Character && key.code > ' ' && key.code <= '~') {
+        return std::string(1, static_cast<char>(key.code));
+    }
+    for (const NamedKey& named : named_keys) {
+        if (named.key.kind == key.kind && named.key.code == key.code) return std::string(named.name);
+    }
+    if (key.kind == KeyKind::Character && key.code >= 1 && key.code <= 26) {
+        return "ctrl+" + std::string(1, static_cast<char>('a' + key.code - 1));
+    }
+    return std::nullopt;
+}
+
 std::optional<std::int64_t> parseSecondsNs(std::string_view text) {
     const std::size_t point = text.find('.');
     const std::string_view whole = text.substr(0, point);

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <stdexcept>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -31,6 +32,10 @@ std::vector<TimedKey> parseKeyTimeline(std::string_view spec);
 
 // The key a KEY of a timeline names, or nullopt.
 std::optional<KeyEvent> parseKeyName(std::string_view name);
+
+// The name a timeline gives `key` (the printable characters but space as they
+// are), or nullopt for a key without one.
+std::optional<std::string> keyName(const KeyEvent& key);
 
 // Non-negative decimal seconds ("12", "0.5", "40.25") as exact nanoseconds; at
 // most nine decimals.

@@ -30,6 +30,10 @@ public:
         }
     }
     bool keysMayCome() const { return next_ < keys_.size(); }
+    // The keys not yet delivered.
+    std::vector<TimedKey> remaining() const {
+        return {keys_.begin() + static_cast<std::ptrdiff_t>(next_), keys_.end()};
+    }
 
 private:
     std::vector<TimedKey> keys_;

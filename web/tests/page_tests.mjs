@@ -159,7 +159,7 @@ export const tests = [
     const palette15 = await page.evaluate(() => window.dvPage.stats.palette[15]);
     await close();
     check(held === stillHeld, 'the picture changed during the halt');
-    check(titleHeld === 'dangavilkiai [paused]' && titleAfter === 'dangavilkiai', `titles ${titleHeld}, ${titleAfter}`);
+    check(titleHeld === 'dangavilkiai [halted]' && titleAfter === 'dangavilkiai', `titles ${titleHeld}, ${titleAfter}`);
     check(goingOn !== stillHeld, 'the picture stood still after the key');
     check(palette15 === nightWhite, 'the key that ended the halt also ended the night scene');
     check(problems.length === 0, `console: ${problems.join('; ')}`);

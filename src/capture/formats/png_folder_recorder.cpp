@@ -20,6 +20,9 @@ class PngFolderRecorder : public Recorder {
 public:
     explicit PngFolderRecorder(std::string folder) : folder_(std::move(folder)) {}
 
+    // Named by the frame's number in the run (the picture at N/60 s), so that
+    // after a seek back the new branch's frames take the names of those they
+    // replace.
     void addFrame(const Frame& frame, std::span<const std::int16_t>) override {
         char name[32];
         std::snprintf(name, sizeof name, "%06lld.png", static_cast<long long>(frameNumberAt(frame.time_ns)));

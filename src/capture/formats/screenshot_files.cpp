@@ -42,17 +42,20 @@ std::unique_ptr<Recorder> openScreenshotRecorder(const Screenshot& screenshot) {
     return std::make_unique<ScreenshotRecorder>(screenshot);
 }
 
-void saveNumberedScreenshot(const Frame& frame, const std::filesystem::path& folder) {
+std::optional<std::filesystem::path> saveNumberedScreenshot(const Frame& frame,
+                                                            const std::filesystem::path& folder) {
     std::string path;
     try {
         path = claimNumberedPath(std::filesystem::absolute(folder), ".png");
         writeIndexedPng(path, frame);
         std::fprintf(stderr, "dangavilkiai: saved the screen to %s\n", path.c_str());
+        return path;
     } catch (const RecordError& error) {
         // The name claimed for it is given back.
         std::error_code ignored;
         if (!path.empty()) std::filesystem::remove(path, ignored);
         std::fprintf(stderr, "dangavilkiai: no screenshot: %s\n", error.what());
+        return std::nullopt;
     }
 }
 

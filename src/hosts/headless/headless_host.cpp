@@ -13,9 +13,11 @@ HeadlessHost::HeadlessHost(KeySchedule keys, std::optional<std::int64_t> idle_li
                            Outputs& outputs)
     : keys_(std::move(keys)), idle_limit_ns_(idle_limit_ns), outputs_(outputs) {}
 
-void HeadlessHost::presentFrame(const Frame& frame, MachinePort& machine) {
+void HeadlessHost::presentFrame(const Frame& frame, MachinePort& machine_port) {
+    if (end_ns_ && frame.time_ns > *end_ns_) throw HostQuit{};
+    LoggedPort machine(machine_port, frame.time_ns, log_);
     keys_.deliverDue(frame.time_ns, machine);
-    outputs_.present(frame, machine.speaker());
+    if (frame.time_ns >= live_from_ns_) outputs_.present(frame, machine.speaker());
 
     if (!idle_limit_ns_) return;
     if (keysMayCome() || machine.keysWaiting() > 0) {

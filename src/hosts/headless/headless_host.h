@@ -6,6 +6,7 @@
 
 #include "capture/capture.h"
 #include "platform/host.h"
+#include "session/key_log.h"
 #include "session/timed_key.h"
 
 namespace dv {
@@ -25,8 +26,23 @@ public:
     // or to read; nullopt runs until the machine stops presenting.
     HeadlessHost(KeySchedule keys, std::optional<std::int64_t> idle_limit_ns, Outputs& outputs);
 
+    // Frames before `time_ns` are played unseen: their keys are delivered, but
+    // they reach no output (--start-at).
+    void playUnseenUntil(std::int64_t time_ns) { live_from_ns_ = time_ns; }
+    // Ends the run (HostQuit) at the first frame after `time_ns`, with keys held to
+    // come until then, as the run that saved a session ended; no idle rule.
+    void endAfter(std::int64_t time_ns) {
+        end_ns_ = time_ns;
+        idle_limit_ns_.reset();
+    }
+
     void presentFrame(const Frame& frame, MachinePort& machine) override;
-    bool keysMayCome() const override { return keys_.keysMayCome(); }
+    bool keysMayCome() const override {
+        return keys_.keysMayCome() || (end_ns_ && log_.lastFrameNs() < *end_ns_);
+    }
+
+    // Every key the run received, and its last frame.
+    const KeyLog& keyLog() const { return log_; }
 
     // Set when the run was stopped by the idle rule, at that frame's time.
     std::optional<std::int64_t> stoppedIdleAtNs() const { return stopped_idle_at_ns_; }
@@ -37,6 +53,9 @@ private:
     Outputs& outputs_;
     std::int64_t idle_since_ns_ = 0;
     std::optional<std::int64_t> stopped_idle_at_ns_;
+    std::int64_t live_from_ns_ = 0;
+    std::optional<std::int64_t> end_ns_;
+    KeyLog log_;
 };
 
 }  // namespace dv

@@ -73,6 +73,14 @@ AudioOutput::~AudioOutput() {
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
+void AudioOutput::follow(const Speaker& speaker, std::int64_t time_ns) {
+    synthesiser_ = Synthesiser(speaker);
+    // The voicing starts afresh too: its filters held the other branch's sound.
+    voice_ = SpeakerVoice(voice_.settings());
+    next_sample_ = sampleAt(time_ns);
+    if (device_ != 0) SDL_ClearQueuedAudio(device_);
+}
+
 void AudioOutput::playUpTo(std::int64_t time_ns) {
     if (device_ == 0) return;
     const std::int64_t end_sample = sampleAt(time_ns);

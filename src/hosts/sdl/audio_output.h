@@ -39,6 +39,10 @@ public:
     AudioOutput(const AudioOutput&) = delete;
     AudioOutput& operator=(const AudioOutput&) = delete;
 
+    // Sounds `speaker` from virtual time `time_ns` on, what was queued dropped: a
+    // seek's new machine, or the sound taken up again after a pause or another rate.
+    void follow(const Speaker& speaker, std::int64_t time_ns);
+
     // Queues the speaker's samples up to virtual time `time_ns`.
     void playUpTo(std::int64_t time_ns);
 

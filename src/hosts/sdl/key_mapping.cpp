@@ -80,6 +80,18 @@ KeyAction mapKeyDown(SDL_Keycode key, Uint16 modifiers, bool repeat) {
     if (ctrl && !alt && key == SDLK_F7) return repeat ? KeyAction{} : player(PlayerKey::ToggleRecording);
     if (ctrl && !alt && key == SDLK_F8) return repeat ? KeyAction{} : player(PlayerKey::ToggleMute);
     if (ctrl && !alt && key == SDLK_F9) return repeat ? KeyAction{} : player(PlayerKey::Quit);
+    if (ctrl && !alt && !shift && key == SDLK_F6) {
+        return repeat ? KeyAction{} : player(PlayerKey::TogglePause);
+    }
+    if (ctrl && shift && !alt) {
+        switch (key) {
+            case SDLK_LEFT: return player(PlayerKey::SeekBack);
+            case SDLK_RIGHT: return player(PlayerKey::SeekOn);
+            case SDLK_DOWN: return repeat ? KeyAction{} : player(PlayerKey::Slower);
+            case SDLK_UP: return repeat ? KeyAction{} : player(PlayerKey::Faster);
+            default: break;
+        }
+    }
     if (key == SDLK_PAUSE) {
         if (repeat) return {};
         return show({ctrl ? KeyKind::Break : KeyKind::Halt, 0});

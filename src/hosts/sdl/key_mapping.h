@@ -14,7 +14,18 @@
 namespace dv {
 
 // Keys the player handles itself and never passes to the show.
-enum class PlayerKey { ToggleFullScreen, Screenshot, ToggleRecording, ToggleMute, Quit };
+enum class PlayerKey {
+    ToggleFullScreen,
+    Screenshot,
+    ToggleRecording,
+    ToggleMute,   // Ctrl+F8
+    Quit,
+    TogglePause,  // Ctrl+F6
+    SeekBack,     // Ctrl+Shift+Left: 5 s back, or one frame while paused
+    SeekOn,       // Ctrl+Shift+Right: 5 s on, or one frame while paused
+    Slower,       // Ctrl+Shift+Down: half the playback rate
+    Faster,       // Ctrl+Shift+Up: twice the playback rate
+};
 
 // What one key-down event means: a key for the show, a key for the player, or
 // nothing (printable keys arrive again as text input and are taken from there).
@@ -25,7 +36,8 @@ struct KeyAction {
 
 // `modifiers` is SDL's modifier state; the lock keys' states in it are ignored.
 // `repeat` is SDL's auto-repeat flag: repeated keys reach the show as the PC's
-// typematic repeat did, but Break, the halt and the player's keys act once per press.
+// typematic repeat did, but Break, the halt and the player's keys act once per
+// press, except the seeks, which repeat while held.
 KeyAction mapKeyDown(SDL_Keycode key, Uint16 modifiers, bool repeat);
 
 // The characters of one text-input event (UTF-8): ASCII as it is, the Lithuanian

@@ -17,6 +17,11 @@ public:
     // Virtual time 0 stands at wall time `start`.
     explicit Pacer(Clock::time_point start) : base_wall_(start) {}
 
+    // Virtual time `time_ns` stands at wall time `now`, and from there on virtual
+    // time runs `rate` times as fast as the wall clock (after a seek, a pause, a
+    // change of the playback rate).
+    void rebase(std::int64_t time_ns, Clock::time_point now, double rate);
+
     // The wall time at which the frame at virtual time `time_ns` is due, given the
     // wall clock `now`: in the future means sleep until then, in the past means the
     // frame is late and goes out at once.
@@ -25,6 +30,7 @@ public:
 private:
     Clock::time_point base_wall_;
     std::int64_t base_virtual_ns_ = 0;
+    double rate_ = 1.0;
 };
 
 }  // namespace dv

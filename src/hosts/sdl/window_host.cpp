@@ -1,10 +1,13 @@
 // The window host: SDL's video and window, the picture painted into the
 // window's own surface, the speaker queued to the sound device, the PC's keys and
-// the player's chords (Alt+Enter, Ctrl+F5, Ctrl+F7, Ctrl+F9).
+// the player's chords (Alt+Enter, Ctrl+F5, Ctrl+F7, Ctrl+F9) and time control
+// (pause, frame steps, seeks, the playback rate, the seek bar).
 #include "hosts/sdl/window_host.h"
 
 #include <SDL.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -16,9 +19,12 @@
 #include "hosts/sdl/audio_output.h"
 #include "hosts/sdl/frame_painter.h"
 #include "hosts/sdl/key_mapping.h"
+#include "hosts/sdl/overlay.h"
 #include "hosts/sdl/pacing.h"
 #include "hosts/sdl/quiet_stderr.h"
 #include "platform/display.h"
+#include "platform/machine.h"
+#include "session/key_log.h"
 
 namespace dv {
 
@@ -27,6 +33,11 @@ namespace {
 constexpr const char* window_title = "dangavilkiai";
 
 void report(const std::string& message) { std::fprintf(stderr, "dangavilkiai: %s\n", message.c_str()); }
+
+std::string absolutePath(const std::string& path) {
+    std::error_code ignored;
+    return std::filesystem::absolute(path, ignored).string();
+}
 
 }  // namespace
 
@@ -87,6 +98,11 @@ bool displayAvailable(std::string* why) {
 }
 
 struct WindowHost::State {
+    using Clock = Pacer::Clock;
+    static constexpr std::array<double, 5> rates{0.25, 0.5, 1.0, 2.0, 4.0};
+    static constexpr std::size_t normal_rate = 2;
+    static constexpr std::int64_t seek_step_ns = 5'000'000'000;
+
     State(Window& window, const WindowSettings& settings, KeySchedule keys, Outputs& outputs,
           VideoToggle& video)
         : window(window.window()),
@@ -100,98 +116,247 @@ struct WindowHost::State {
         if (shadow) SDL_FreeSurface(shadow);
     }
 
-    void present(const Frame& frame, MachinePort& machine) {
-        const Pacer::Clock::time_point now = Pacer::Clock::now();
-        const Pacer::Clock::time_point due = pacer->due(frame.time_ns, now);
+    double rate() const { return rates[rate_index]; }
+
+    void present(const Frame& frame, MachinePort& machine_port) {
+        LoggedPort machine(machine_port, frame.time_ns, log);
+        furthest_ns = std::max(furthest_ns, frame.time_ns);
+        if (frame.time_ns < live_from_ns) {
+            // Played unseen up to a seek's target.
+            keys.deliverDue(frame.time_ns, machine);
+            return;
+        }
+        if (!live) goLive(frame, machine);
+        const Clock::time_point now = Clock::now();
+        const Clock::time_point due = pacer->due(frame.time_ns, now);
         if (due > now) std::this_thread::sleep_until(due);
-        if (audio) audio->playUpTo(frame.time_ns);
+        if (audio && rate() == 1.0) audio->playUpTo(frame.time_ns);
         show(frame);
         // The sound device opens once the first picture is on screen: probing the
-        // audio back ends takes tens of milliseconds, and the samples from virtual
-        // time 0 on are queued at the next frame all the same.
-        if (!audio) audio.emplace(machine.speaker(), mute, sound);
+        // audio back ends takes tens of milliseconds, and the samples from the
+        // branch's start on are queued at the next frame all the same.
+        if (!audio) {
+            audio.emplace(machine.speaker(), mute, sound);
+            audio->follow(machine.speaker(), sound_from_ns);
+        }
         keys.deliverDue(frame.time_ns, machine);
         outputs.present(frame, machine.speaker());
         if (const std::string failure = video.takeFailure(); !failure.empty()) report(failure);
-        takeEvents(machine);
+        takeEvents(frame, machine);
         showTitle(machine.halted());
+        holdWhilePaused(frame, machine);
+        if (seek_asked) seek();
+    }
+
+    // The first frame shown after a seek (or of the run): the wall clock and the
+    // sound take up from it.
+    void goLive(const Frame& frame, MachinePort& machine) {
+        live = true;
+        sound_from_ns = live_from_ns == 0 ? 0 : frame.time_ns;
+        pacer->rebase(frame.time_ns, Clock::now(), rate());
+        if (audio) audio->follow(machine.speaker(), sound_from_ns);
+    }
+
+    // While paused the frame stays on screen and virtual time stands; the window's
+    // events are taken in, a frame step or a seek ends the wait.
+    void holdWhilePaused(const Frame& frame, MachinePort& machine) {
+        if (!paused) return;
+        while (paused && !step && !seek_asked) {
+            SDL_Event event;
+            if (SDL_WaitEventTimeout(&event, 50)) {
+                takeEvent(event, frame, machine);
+                takeEvents(frame, machine);
+            }
+            if (QuitSignals::quitRequested()) throw HostQuit{};
+            showTitle(machine.halted());
+            if (overlay.shown(Clock::now()) || overlay_drawn) show(frame);
+        }
+        step = false;
+        if (!paused) resume(frame, machine);
+    }
+
+    void resume(const Frame& frame, const MachinePort& machine) {
+        pacer->rebase(frame.time_ns, Clock::now(), rate());
+        if (audio) audio->follow(machine.speaker(), frame.time_ns);
+    }
+
+    // The run is played again on a fresh machine (HostSeek), from its start or a
+    // snapshot, unseen up to the target; the keys from the target on are dropped.
+    void seek() {
+        throw HostSeek{std::max<std::int64_t>(*std::exchange(seek_asked, std::nullopt), 0)};
+    }
+
+    // The keys of the branch: those received and those still to come.
+    std::vector<TimedKey> branchKeys() const {
+        std::vector<TimedKey> all = log.keys();
+        for (const TimedKey& key : keys.remaining()) all.push_back(key);
+        return all;
+    }
+
+    void beginBranch(KeySchedule branch_keys, std::int64_t from_ns, std::vector<TimedKey> delivered) {
+        // The scenes of the new branch may start elsewhere after its target.
+        std::erase_if(scene_marks_ns, [&](std::int64_t ns) { return ns >= from_ns; });
+        keys = std::move(branch_keys);
+        log.restart(std::move(delivered));
+        live_from_ns = from_ns;
+        live = false;
+    }
+
+    SeekBarState barState(const Frame& frame) const {
+        SeekBarState bar;
+        bar.position_ns = frame.time_ns;
+        bar.length_ns = furthest_ns;
+        bar.marks_ns = scene_marks_ns;
+        bar.paused = paused;
+        bar.rate = rate();
+        return bar;
     }
 
     void show(const Frame& frame) {
         shown = frame;
         SDL_Surface* const surface = SDL_GetWindowSurface(&window);
         if (!surface) return;
-        if (surface->format->BytesPerPixel == 4) {
-            const std::vector<SDL_Rect>& changed = painter.paint(frame, *surface);
-            if (!changed.empty()) {
-                SDL_UpdateWindowSurfaceRects(&window, changed.data(), static_cast<int>(changed.size()));
+        const Clock::time_point now = Clock::now();
+        const bool over = overlay.shown(now);
+        // The overlay is drawn on the window only: where it stood, the picture is
+        // painted again.
+        if (over || overlay_drawn) painter.invalidate();
+        overlay_drawn = over;
+        SDL_Surface* target = surface;
+        if (surface->format->BytesPerPixel != 4) {
+            // A display of another depth: paint in 32 bits and let SDL convert.
+            if (!shadow || shadow->w != surface->w || shadow->h != surface->h) {
+                if (shadow) SDL_FreeSurface(shadow);
+                shadow = SDL_CreateRGBSurfaceWithFormat(0, surface->w, surface->h, 32,
+                                                        SDL_PIXELFORMAT_XRGB8888);
+                if (!shadow) return;
             }
-            return;
+            target = shadow;
         }
-        // A display of another depth: paint in 32 bits and let SDL convert.
-        if (!shadow || shadow->w != surface->w || shadow->h != surface->h) {
-            if (shadow) SDL_FreeSurface(shadow);
-            shadow = SDL_CreateRGBSurfaceWithFormat(0, surface->w, surface->h, 32,
-                                                    SDL_PIXELFORMAT_XRGB8888);
-            if (!shadow) return;
-        }
-        std::vector<SDL_Rect> changed = painter.paint(frame, *shadow);
-        for (SDL_Rect& rect : changed) {
-            SDL_Rect target = rect;
-            SDL_BlitSurface(shadow, &rect, surface, &target);
+        std::vector<SDL_Rect> changed = painter.paint(frame, *target);
+        if (over) overlay.draw(*target, barState(frame), now);
+        if (target != surface) {
+            for (SDL_Rect& rect : changed) {
+                SDL_Rect to = rect;
+                SDL_BlitSurface(shadow, &rect, surface, &to);
+            }
         }
         if (!changed.empty()) {
             SDL_UpdateWindowSurfaceRects(&window, changed.data(), static_cast<int>(changed.size()));
         }
     }
 
-    void showTitle(bool paused) {
+    void showTitle(bool halted) {
         const bool recording = video.recording();
-        if (paused == title_paused && recording == title_recording) return;
-        title_paused = paused;
+        const double shown_rate = rate();
+        if (halted == title_halted && recording == title_recording && paused == title_paused &&
+            shown_rate == title_rate) {
+            return;
+        }
+        title_halted = halted;
         title_recording = recording;
-        const std::string title =
-            std::string(window_title) + (paused ? " [paused]" : "") + (recording ? " [rec]" : "");
+        title_paused = paused;
+        title_rate = shown_rate;
+        std::string title = window_title;
+        if (paused) title += " [paused]";
+        if (halted) title += " [halted]";
+        if (shown_rate != 1.0) {
+            char text[32];
+            std::snprintf(text, sizeof text, " [%gx]", shown_rate);
+            title += text;
+        }
+        if (recording) title += " [rec]";
         SDL_SetWindowTitle(&window, title.c_str());
     }
 
     void toggleRecording() {
         try {
             const bool stopping = video.recording();
-            const std::string path = video.toggle();
-            report(stopping ? "recorded " + path : "recording to " + path + " (Ctrl+F7 stops)");
+            const std::string path = absolutePath(video.toggle());
+            const std::string message =
+                stopping ? "recorded " + path : "recording to " + path + " (Ctrl+F7 stops)";
+            report(message);
+            overlay.showMessage(message, Clock::now());
         } catch (const RecordError& error) {
             report(error.what());
         }
     }
 
-    void takeEvents(MachinePort& machine) {
-        SDL_Event event;
-        while (SDL_PollEvent(&event)) {
-            switch (event.type) {
-                case SDL_QUIT: throw HostQuit{};
-                case SDL_WINDOWEVENT:
-                    if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
-                        event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
-                        painter.invalidate();
-                    }
-                    break;
-                case SDL_KEYDOWN: {
-                    const KeyAction action = mapKeyDown(event.key.keysym.sym, event.key.keysym.mod,
-                                                        event.key.repeat != 0);
-                    if (action.show_key) machine.pressKey(*action.show_key);
-                    if (action.player_key) act(*action.player_key);
-                    break;
-                }
-                case SDL_TEXTINPUT:
-                    for (const KeyEvent& key : mapTextInput(event.text.text)) machine.pressKey(key);
-                    break;
-                default: break;
-            }
+    void saveScreenshot() {
+        if (const auto path = saveNumberedScreenshot(shown, output_folder)) {
+            overlay.showMessage("saved " + path->string(), Clock::now());
         }
     }
 
-    void act(PlayerKey key) {
+    void takeEvents(const Frame& frame, MachinePort& machine) {
+        SDL_Event event;
+        while (SDL_PollEvent(&event)) takeEvent(event, frame, machine);
+    }
+
+    void takeEvent(const SDL_Event& event, const Frame& frame, MachinePort& machine) {
+        switch (event.type) {
+            case SDL_QUIT: throw HostQuit{};
+            case SDL_WINDOWEVENT:
+                if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
+                    event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+                    painter.invalidate();
+                    if (paused) show(frame);
+                }
+                break;
+            case SDL_KEYDOWN: {
+                const KeyAction action = mapKeyDown(event.key.keysym.sym, event.key.keysym.mod,
+                                                    event.key.repeat != 0);
+                if (action.show_key) machine.pressKey(*action.show_key);
+                if (action.player_key) act(*action.player_key, frame, machine);
+                break;
+            }
+            case SDL_TEXTINPUT:
+                for (const KeyEvent& key : mapTextInput(event.text.text)) machine.pressKey(key);
+                break;
+            case SDL_MOUSEMOTION:
+                // The window appearing under the pointer reports a motion too: the
+                // bar shows only once the pointer has moved over it.
+                if (pointer && (pointer->x != event.motion.x || pointer->y != event.motion.y)) {
+                    overlay.showBar(Clock::now());
+                }
+                pointer = SDL_Point{event.motion.x, event.motion.y};
+                if (dragging) seekToBar(event.motion.x);
+                break;
+            case SDL_MOUSEBUTTONDOWN: takeClick(event.button, frame, machine); break;
+            case SDL_MOUSEBUTTONUP:
+                dragging = false;
+                overlay.holdBar(false);
+                break;
+            default: break;
+        }
+    }
+
+    void takeClick(const SDL_MouseButtonEvent& click, const Frame& frame, MachinePort& machine) {
+        if (click.button != SDL_BUTTON_LEFT) return;
+        SDL_Surface* const surface = SDL_GetWindowSurface(&window);
+        if (!surface || !overlay.barShown(Clock::now())) {
+            overlay.showBar(Clock::now());
+            return;
+        }
+        const SeekBarLayout layout = seekBarLayout(surface->w, surface->h);
+        const SDL_Point at{click.x, click.y};
+        if (!SDL_PointInRect(&at, &layout.bar)) return;
+        if (SDL_PointInRect(&at, &layout.button)) {
+            act(PlayerKey::TogglePause, frame, machine);
+            return;
+        }
+        dragging = true;
+        overlay.holdBar(true);
+        seekToBar(click.x);
+    }
+
+    void seekToBar(int x) {
+        SDL_Surface* const surface = SDL_GetWindowSurface(&window);
+        if (!surface) return;
+        seek_asked = trackTimeNs(seekBarLayout(surface->w, surface->h), x, furthest_ns);
+    }
+
+    void act(PlayerKey key, const Frame& frame, MachinePort& machine) {
         switch (key) {
             case PlayerKey::ToggleFullScreen: {
                 const bool full = (SDL_GetWindowFlags(&window) & SDL_WINDOW_FULLSCREEN) != 0;
@@ -199,12 +364,45 @@ struct WindowHost::State {
                 painter.invalidate();
                 break;
             }
-            case PlayerKey::Screenshot: saveNumberedScreenshot(shown, output_folder); break;
+            case PlayerKey::Screenshot: saveScreenshot(); break;
             case PlayerKey::ToggleRecording: toggleRecording(); break;
             case PlayerKey::ToggleMute:
                 if (audio) report(audio->toggleMuted() ? "sound off (Ctrl+F8 turns it on)" : "sound on");
                 break;
             case PlayerKey::Quit: throw HostQuit{};
+            case PlayerKey::TogglePause:
+                paused = !paused;
+                overlay.showBar(Clock::now());
+                break;
+            case PlayerKey::SeekBack:
+                if (paused) {
+                    // The frame before this one: frame number index, counting from 1.
+                    if (frame.index > 0) seek_asked = Machine::frameTimeNs(frame.index);
+                } else {
+                    seek_asked = frame.time_ns - seek_step_ns;
+                }
+                overlay.showBar(Clock::now());
+                break;
+            case PlayerKey::SeekOn:
+                if (paused) {
+                    step = true;
+                } else {
+                    seek_asked = frame.time_ns + seek_step_ns;
+                }
+                overlay.showBar(Clock::now());
+                break;
+            case PlayerKey::Slower:
+            case PlayerKey::Faster: {
+                const std::size_t was = rate_index;
+                rate_index = key == PlayerKey::Slower ? (rate_index > 0 ? rate_index - 1 : 0)
+                                                      : std::min(rate_index + 1, rates.size() - 1);
+                if (rate_index == was) break;
+                char text[32];
+                std::snprintf(text, sizeof text, "rate %gx%s", rate(), rate() == 1.0 ? "" : " (no sound)");
+                overlay.showMessage(text, Clock::now());
+                resume(frame, machine);
+                break;
+            }
         }
     }
 
@@ -218,10 +416,26 @@ struct WindowHost::State {
     std::optional<AudioOutput> audio;
     std::optional<Pacer> pacer;
     FramePainter painter;
+    Overlay overlay;
     SDL_Surface* shadow = nullptr;
     Frame shown;
+    KeyLog log;
+    std::int64_t furthest_ns = 0;       // the run so far: the latest frame of any branch
+    std::vector<std::int64_t> scene_marks_ns;  // where the scenes start, in time order
+    std::int64_t live_from_ns = 0;      // frames before it are played unseen
+    std::int64_t sound_from_ns = 0;
+    bool live = false;
+    bool paused = false;
+    bool step = false;                  // paused: let one frame through
+    bool dragging = false;
+    std::optional<SDL_Point> pointer;   // where the mouse was last seen
+    bool overlay_drawn = false;
+    std::optional<std::int64_t> seek_asked;
+    std::size_t rate_index = normal_rate;
+    bool title_halted = false;
     bool title_paused = false;
     bool title_recording = false;
+    double title_rate = 1.0;
 };
 
 WindowHost::WindowHost(Window& window, const WindowSettings& settings, KeySchedule keys,
@@ -234,6 +448,21 @@ void WindowHost::startClock() { state_->pacer.emplace(Pacer::Clock::now()); }
 
 void WindowHost::presentFrame(const Frame& frame, MachinePort& machine) {
     state_->present(frame, machine);
+}
+
+void WindowHost::beginBranch(KeySchedule keys, std::int64_t live_from_ns,
+                             std::vector<TimedKey> delivered) {
+    state_->beginBranch(std::move(keys), live_from_ns, std::move(delivered));
+}
+
+const KeyLog& WindowHost::keyLog() const { return state_->log; }
+
+std::vector<TimedKey> WindowHost::branchKeys() const { return state_->branchKeys(); }
+
+void WindowHost::markScene(std::int64_t time_ns) {
+    std::vector<std::int64_t>& marks = state_->scene_marks_ns;
+    const auto at = std::lower_bound(marks.begin(), marks.end(), time_ns);
+    if (at == marks.end() || *at != time_ns) marks.insert(at, time_ns);
 }
 
 }  // namespace dv

@@ -31,6 +31,22 @@ EM_JS(int, dv_keys_asked_length, (), { return lengthBytesUTF8(dvPage.keysAsked()
 
 EM_JS(void, dv_keys_asked, (char* out, int size), { stringToUTF8(dvPage.keysAsked(), out, size); });
 
+EM_JS(int, dv_session_asked_length, (), { return lengthBytesUTF8(dvPage.sessionAsked()); });
+
+EM_JS(void, dv_session_asked, (char* out, int size), { stringToUTF8(dvPage.sessionAsked(), out, size); });
+
+EM_JS(double, dv_start_at_ns_asked, (), { return dvPage.startAtNsAsked(); });
+
+EM_JS(int, dv_take_control, (), { return dvPage.takeControl(); });
+
+EM_JS(double, dv_control_value, (), { return dvPage.controlValue(); });
+
+EM_JS(void, dv_show_player, (double position_ns, double length_ns, int paused, double rate,
+                             const double* marks, int mark_count),
+      { dvPage.showPlayer(position_ns, length_ns, paused !== 0, rate, HEAPF64.subarray(marks >> 3, (marks >> 3) + mark_count)); });
+
+EM_JS(void, dv_put_session_link, (const char* text), { dvPage.putSessionLink(UTF8ToString(text)); });
+
 EM_JS(void, dv_report_problem, (const char* message), { dvPage.reportProblem(UTF8ToString(message)); });
 
 }  // namespace
@@ -76,6 +92,31 @@ std::string keysAsked() {
     keys.resize(static_cast<std::size_t>(length));
     return keys;
 }
+
+std::string sessionAsked() {
+    const int length = dv_session_asked_length();
+    std::string text(static_cast<std::size_t>(length) + 1, '\0');
+    dv_session_asked(text.data(), length + 1);
+    text.resize(static_cast<std::size_t>(length));
+    return text;
+}
+
+double startAtNsAsked() { return dv_start_at_ns_asked(); }
+
+Control takeControl() {
+    const int control = dv_take_control();
+    return control >= 0 && control <= static_cast<int>(Control::CopyLink) ? static_cast<Control>(control)
+                                                                           : Control::None;
+}
+
+double controlValue() { return dv_control_value(); }
+
+void showPlayer(double position_ns, double length_ns, bool paused, double rate,
+                const double* marks_ns, int mark_count) {
+    dv_show_player(position_ns, length_ns, paused ? 1 : 0, rate, marks_ns, mark_count);
+}
+
+void putSessionLink(const std::string& session_text) { dv_put_session_link(session_text.c_str()); }
 
 void reportProblem(const std::string& message) { dv_report_problem(message.c_str()); }
 

@@ -42,6 +42,26 @@ double seedAsked();
 double startTimeOfDayNs();
 std::string keysAsked();
 
+// The session in the address (its text, empty without one) and where to start
+// (negative: from the beginning).
+std::string sessionAsked();
+double startAtNsAsked();
+
+// The player's controls on the page, one at a time: what the viewer asked for
+// (none, pause or resume, a seek to `controlValue()` ns, a frame back or on, the
+// rate `controlValue()`, the session link) as the page's numbers.
+enum class Control { None, TogglePause, Seek, StepBack, StepOn, Rate, CopyLink };
+Control takeControl();
+double controlValue();
+
+// The seek bar's state: position and length of the run so far in ns, whether
+// paused, the rate, and where the scenes start (ns, `mark_count` of them).
+void showPlayer(double position_ns, double length_ns, bool paused, double rate,
+                const double* marks_ns, int mark_count);
+
+// Puts the session's text into the page's address and offers it as a link.
+void putSessionLink(const std::string& session_text);
+
 // Shows why the page cannot play what its address asks for.
 void reportProblem(const std::string& message);
 

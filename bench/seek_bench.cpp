@@ -1,0 +1,100 @@
+// What a seek costs: the run played again on a fresh machine, unseen, up to the
+// target frame (as the window and the page do before they show it), from the
+// start or from the latest snapshot before the target (what the players do).
+// On the reference run at several targets, and on a one-hour session that stays
+// in the saucer scene. A frame step back is a seek to the frame before.
+#include <benchmark/benchmark.h>
+
+#include "capture/capture.h"
+#include "hosts/headless/headless_host.h"
+#include "platform/machine.h"
+#include "sequence/sequence.h"
+#include "sequence/snapshots.h"
+#include "session/session.h"
+#include "session/key_timeline.h"
+
+namespace dv {
+namespace {
+
+MachineConfig seekConfig();
+
+void playUnseenTo(const std::vector<TimedKey>& keys, std::int64_t target_ns) {
+    Outputs none;
+    HeadlessHost host(KeySchedule(keys), std::nullopt, none);
+    host.playUnseenUntil(target_ns);
+    host.endAfter(target_ns);
+    Machine machine(host, seekConfig());
+    try {
+        playShow(machine);
+    } catch (const HostQuit&) {
+    }
+}
+
+MachineConfig seekConfig() {
+    MachineConfig config;
+    config.start_time_of_day_ns = default_headless_start_ns;
+    config.seed = 42;
+    return config;
+}
+
+// The whole run with its snapshots, as a player has it after playing it once.
+SnapshotStore snapshotsOf(const std::vector<TimedKey>& keys, std::int64_t end_ns) {
+    SnapshotStore snapshots;
+    Outputs none;
+    HeadlessHost host(KeySchedule(keys), std::nullopt, none);
+    host.endAfter(end_ns);
+    Machine machine(host, seekConfig());
+    try {
+        playShow(machine, &snapshots);
+    } catch (const HostQuit&) {
+    }
+    return snapshots;
+}
+
+void seekFromSnapshot(SnapshotStore& snapshots, const std::vector<TimedKey>& keys, std::int64_t target_ns) {
+    const std::optional<RunSnapshot> from = snapshots.branchAt(target_ns, firstKeyFrom(keys, target_ns));
+    Outputs none;
+    const std::int64_t after_ns = from ? from->last_frame_ns + 1 : 0;
+    HeadlessHost host(KeySchedule(keysFrom(keysBefore(keys, target_ns), after_ns)), std::nullopt, none);
+    host.playUnseenUntil(target_ns);
+    host.endAfter(target_ns);
+    Machine machine(host, seekConfig());
+    try {
+        if (from) {
+            resumeShow(machine, *from, &snapshots);
+        } else {
+            playShow(machine, &snapshots);
+        }
+    } catch (const HostQuit&) {
+    }
+}
+
+void BM_SeekWithSnapshots(benchmark::State& state, const char* timeline, std::int64_t length_s,
+                          std::int64_t target_s) {
+    const std::vector<TimedKey> keys = parseKeyTimeline(timeline);
+    SnapshotStore snapshots = snapshotsOf(keys, length_s * 1'000'000'000);
+    state.counters["snapshots"] = static_cast<double>(snapshots.size());
+    for (auto _ : state) seekFromSnapshot(snapshots, keys, target_s * 1'000'000'000);
+}
+BENCHMARK_CAPTURE(BM_SeekWithSnapshots, reference_run_to_54s, reference_key_timeline, 55, 54)
+    ->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_SeekWithSnapshots, one_hour_saucer_to_3599s, "12:space", 3600, 3599)
+    ->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_SeekWithSnapshots, one_hour_saucer_to_1800s, "12:space", 3600, 1800)
+    ->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_SeekReferenceRun(benchmark::State& state) {
+    const std::vector<TimedKey> keys = parseKeyTimeline(reference_key_timeline);
+    const std::int64_t target_ns = state.range(0) * 1'000'000'000;
+    for (auto _ : state) playUnseenTo(keys, target_ns);
+}
+BENCHMARK(BM_SeekReferenceRun)->Arg(10)->Arg(30)->Arg(54)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_SeekOneHourInTheSaucerScene(benchmark::State& state) {
+    const std::vector<TimedKey> keys = parseKeyTimeline("12:space");
+    for (auto _ : state) playUnseenTo(keys, 3600LL * 1'000'000'000);
+}
+BENCHMARK(BM_SeekOneHourInTheSaucerScene)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+}  // namespace dv

@@ -1,0 +1,52 @@
+#pragma once
+// A session: everything that makes a run (the seed, the start time of day, the
+// machine's speed and the keys with their virtual times), and its text file (see
+// docs/session.md). Playing a session again on a fresh machine gives the same
+// frames and samples, bit for bit.
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "session/timed_key.h"
+
+namespace dv {
+
+inline constexpr int session_format_version = 1;
+
+struct Session {
+    std::int64_t start_time_of_day_ns = 0;
+    std::optional<std::uint32_t> seed;  // unset: the show takes it from the clock
+    double speed = 1.0;
+    std::vector<TimedKey> keys;         // in time order
+    std::optional<std::int64_t> end_ns; // the last frame the run presented, when it ended
+};
+
+// A malformed session file; the message is "FILE:LINE: what is wrong".
+class SessionError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The file's text.
+std::string sessionText(const Session& session);
+// Reads a session's text; `name` names it in errors. Throws SessionError.
+Session parseSession(std::string_view text, const std::string& name);
+
+// Throws SessionError naming the path when it cannot be read or is malformed.
+Session readSessionFile(const std::string& path);
+// Writes the file whole (a temporary file renamed over it). Throws SessionError
+// naming the path when it cannot be written.
+void writeSessionFile(const std::string& path, const Session& session);
+
+// The keys of `keys` that come before `time_ns`: what a run seeking to that
+// time keeps (the keys at and after it are dropped; a new branch starts).
+std::vector<TimedKey> keysBefore(const std::vector<TimedKey>& keys, std::int64_t time_ns);
+// The keys of `keys` at and after `time_ns`.
+std::vector<TimedKey> keysFrom(const std::vector<TimedKey>& keys, std::int64_t time_ns);
+// The time of the first of them, if any: the first key a seek to `time_ns` drops.
+std::optional<std::int64_t> firstKeyFrom(const std::vector<TimedKey>& keys, std::int64_t time_ns);
+
+}  // namespace dv

@@ -1,0 +1,225 @@
+// The session file: a header line with the format's version, then one setting or
+// key a line (see docs/session.md).
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <system_error>
+
+#include "session/key_timeline.h"
+#include "session/session.h"
+
+namespace dv {
+
+namespace {
+
+constexpr std::string_view header = "dangavilkiai session ";
+constexpr std::int64_t ns_per_second = 1'000'000'000;
+
+std::string secondsText(std::int64_t ns) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%lld.%09lld", static_cast<long long>(ns / ns_per_second),
+                  static_cast<long long>(ns % ns_per_second));
+    return text;
+}
+
+std::string timeOfDayText(std::int64_t ns) {
+    const std::int64_t seconds = ns / ns_per_second;
+    char text[40];
+    std::snprintf(text, sizeof text, "%02lld:%02lld:%02lld.%09lld",
+                  static_cast<long long>(seconds / 3600), static_cast<long long>(seconds / 60 % 60),
+                  static_cast<long long>(seconds % 60), static_cast<long long>(ns % ns_per_second));
+    return text;
+}
+
+// A key by its timeline name, or by its code: char:N (a character code) or
+// scan:N (an extended key's scan code).
+std::string keyText(const KeyEvent& key) {
+    if (const std::optional<std::string> name = keyName(key)) return *name;
+    return (key.kind == KeyKind::Extended ? "scan:" : "char:") + std::to_string(key.code);
+}
+
+template <class Number>
+std::optional<Number> number(std::string_view text) {
+    Number value{};
+    const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || result.ec != std::errc{} || result.ptr != text.data() + text.size()) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+std::optional<KeyEvent> keyOf(std::string_view text) {
+    for (const auto& [prefix, kind] : {std::pair{std::string_view("char:"), KeyKind::Character},
+                                       std::pair{std::string_view("scan:"), KeyKind::Extended}}) {
+        if (!text.starts_with(prefix)) continue;
+        const auto code = number<unsigned>(text.substr(prefix.size()));
+        if (!code || *code > 255) return std::nullopt;
+        return KeyEvent{kind, static_cast<std::uint8_t>(*code)};
+    }
+    return parseKeyName(text);
+}
+
+std::optional<std::int64_t> timeOfDayOf(std::string_view text) {
+    if (text.size() < 8 || text[2] != ':' || text[5] != ':') return std::nullopt;
+    const auto hours = number<int>(text.substr(0, 2));
+    const auto minutes = number<int>(text.substr(3, 2));
+    const auto seconds = parseSecondsNs(text.substr(6));
+    if (!hours || !minutes || !seconds || *hours > 23 || *minutes > 59 ||
+        *seconds >= 60 * ns_per_second || text[6] < '0' || text[7] < '0' ||
+        (text.size() > 8 && text[8] != '.')) {
+        return std::nullopt;
+    }
+    return (*hours * 3600LL + *minutes * 60LL) * ns_per_second + *seconds;
+}
+
+// The line split at its first run of spaces.
+std::pair<std::string_view, std::string_view> splitWord(std::string_view line) {
+    const std::size_t space = line.find(' ');
+    if (space == std::string_view::npos) return {line, {}};
+    std::string_view rest = line.substr(space);
+    rest.remove_prefix(std::min(rest.find_first_not_of(' '), rest.size()));
+    return {line.substr(0, space), rest};
+}
+
+}  // namespace
+
+std::string sessionText(const Session& session) {
+    std::string text = std::string(header) + std::to_string(session_format_version) + "\n";
+    text += "start-time " + timeOfDayText(session.start_time_of_day_ns) + "\n";
+    if (session.seed) text += "seed " + std::to_string(*session.seed) + "\n";
+    char speed[40];
+    std::snprintf(speed, sizeof speed, "%.17g", session.speed);
+    text += "speed " + std::string(speed) + "\n";
+    for (const TimedKey& key : session.keys) {
+        text += "key " + secondsText(key.time_ns) + " " + keyText(key.key) + "\n";
+    }
+    if (session.end_ns) text += "end " + secondsText(*session.end_ns) + "\n";
+    return text;
+}
+
+Session parseSession(std::string_view text, const std::string& name) {
+    Session session;
+    int line_number = 0;
+    bool started = false;
+    bool timed = false;
+    const auto fail = [&](const std::string& what) -> SessionError {
+        return SessionError(name + ":" + std::to_string(line_number) + ": " + what);
+    };
+    while (!text.empty()) {
+        const std::size_t newline = text.find('\n');
+        std::string_view line = text.substr(0, newline);
+        text = newline == std::string_view::npos ? std::string_view{} : text.substr(newline + 1);
+        ++line_number;
+        if (line.ends_with('\r')) line.remove_suffix(1);
+        if (!started) {
+            if (!line.starts_with(header)) {
+                throw fail("not a session file (the first line is not '" + std::string(header) +
+                           "VERSION')");
+            }
+            const auto version = number<int>(line.substr(header.size()));
+            if (!version || *version < 1) throw fail("'" + std::string(line) + "' has no version number");
+            if (*version > session_format_version) {
+                throw fail("session format version " + std::to_string(*version) +
+                           " is newer than this player reads (" +
+                           std::to_string(session_format_version) + ")");
+            }
+            started = true;
+            continue;
+        }
+        if (line.empty() || line.starts_with('#')) continue;
+        if (session.end_ns) throw fail("nothing may follow 'end'");
+        const auto [word, value] = splitWord(line);
+        if (word == "start-time") {
+            const auto ns = timeOfDayOf(value);
+            if (!ns) throw fail("start-time '" + std::string(value) + "' is not HH:MM:SS[.fffffffff]");
+            session.start_time_of_day_ns = *ns;
+            timed = true;
+        } else if (word == "seed") {
+            const auto seed = number<std::uint32_t>(value);
+            if (!seed) throw fail("seed '" + std::string(value) + "' is not a whole number from 0 to 4294967295");
+            session.seed = seed;
+        } else if (word == "speed") {
+            const auto speed = number<double>(value);
+            if (!speed || !std::isfinite(*speed) || *speed < 0.01 || *speed > 100) {
+                throw fail("speed '" + std::string(value) + "' is not a number from 0.01 to 100");
+            }
+            session.speed = *speed;
+        } else if (word == "key" || word == "end") {
+            const auto [seconds, rest] = splitWord(value);
+            const auto ns = parseSecondsNs(seconds);
+            if (!ns) throw fail(std::string(word) + " time '" + std::string(seconds) + "' is not a number of seconds");
+            const std::int64_t last = session.keys.empty() ? 0 : session.keys.back().time_ns;
+            if (*ns < last) throw fail(std::string(word) + " at " + std::string(seconds) + " s comes before the key before it");
+            if (word == "end") {
+                if (!rest.empty()) throw fail("'end' takes only a time");
+                session.end_ns = *ns;
+                continue;
+            }
+            const auto key = keyOf(rest);
+            if (!key) throw fail("'" + std::string(rest) + "' is not a key");
+            session.keys.push_back({*ns, *key});
+        } else {
+            throw fail("unknown line '" + std::string(line) + "'");
+        }
+    }
+    if (!started) throw fail("empty file, not a session");
+    if (!timed) throw fail("no start-time line");
+    return session;
+}
+
+Session readSessionFile(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) throw SessionError(path + ": cannot read the session file");
+    std::ostringstream text;
+    text << file.rdbuf();
+    return parseSession(text.str(), path);
+}
+
+void writeSessionFile(const std::string& path, const Session& session) {
+    const std::string temporary = path + ".part";
+    {
+        std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
+        file << sessionText(session);
+        file.close();
+        if (!file) {
+            std::error_code ignored;
+            std::filesystem::remove(temporary, ignored);
+            throw SessionError(path + ": cannot write the session file");
+        }
+    }
+    std::error_code error;
+    std::filesystem::rename(temporary, path, error);
+    if (error) {
+        std::filesystem::remove(temporary, error);
+        throw SessionError(path + ": cannot write the session file (" + error.message() + ")");
+    }
+}
+
+std::vector<TimedKey> keysBefore(const std::vector<TimedKey>& keys, std::int64_t time_ns) {
+    std::vector<TimedKey> kept;
+    for (const TimedKey& key : keys) {
+        if (key.time_ns < time_ns) kept.push_back(key);
+    }
+    return kept;
+}
+
+std::optional<std::int64_t> firstKeyFrom(const std::vector<TimedKey>& keys, std::int64_t time_ns) {
+    for (const TimedKey& key : keys) {
+        if (key.time_ns >= time_ns) return key.time_ns;
+    }
+    return std::nullopt;
+}
+
+std::vector<TimedKey> keysFrom(const std::vector<TimedKey>& keys, std::int64_t time_ns) {
+    std::vector<TimedKey> kept;
+    for (const TimedKey& key : keys) {
+        if (key.time_ns >= time_ns) kept.push_back(key);
+    }
+    return kept;
+}
+
+}  // namespace dv

@@ -1,0 +1,135 @@
+// The page's player controls: the session link plays the same frames as the
+// native player given that session, and pause, frame steps and seeks act on the
+// show's virtual time as in the window.
+import { execFile } from 'node:child_process';
+import { promisify } from 'node:util';
+import { existsSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
+import { check, openPage, repository, start, untilVirtual } from './harness.mjs';
+import { readIndexedPng } from './png.mjs';
+
+const player = process.env.DV_PLAYER || path.join(repository, 'build/default/dangavilkiai');
+
+function nextFrame(page) {
+  return page.evaluate(async () => {
+    const frame = await window.dvPage.captureNext();
+    let digest = 0;
+    for (const a of frame.attributes) digest = (Math.imul(digest, 31) + a) | 0;
+    return { digest, index: frame.index, timeNs: frame.timeNs };
+  });
+}
+
+// Asks the paused page for a seek (as the seek bar does) and measures until the
+// frame at the target is on the canvas (-1 when it did not come within 3 s).
+async function timedSeek(page, targetNs) {
+  return page.evaluate(async (target) => {
+    const asked = performance.now();
+    const input = document.getElementById('player-seek');
+    input.value = String(Math.round(target / 1e6));
+    input.dispatchEvent(new Event('input'));
+    input.dispatchEvent(new Event('change'));
+    for (;;) {
+      const frame = await Promise.race([window.dvPage.captureNext(), new Promise((r) => setTimeout(() => r(null), 3000))]);
+      if (!frame) return { ms: -1, timeNs: window.dvPage.stats.lastTimeNs };
+      if (Math.abs(frame.timeNs - target) < 2e7) {
+        let digest = 0;
+        for (const a of frame.attributes) digest = (Math.imul(digest, 31) + a) | 0;
+        return { ms: performance.now() - asked, timeNs: frame.timeNs, digest };
+      }
+    }
+  }, targetNs);
+}
+
+export const tests = [
+  ['the session link, opened in a fresh page, plays the frames the native player plays from that session', async (session) => {
+    check(existsSync(player), `no native player at ${player} (build the default preset)`);
+    const first = await openPage(session, 'seed=9&start-time=22:10:00');
+    await start(first.page);
+    await untilVirtual(first.page, 1.5);
+    await first.page.keyboard.press('?');
+    await untilVirtual(first.page, 3.2);
+    await first.page.keyboard.press('x');
+    await untilVirtual(first.page, 4);
+    await first.page.mouse.move(700, 500);
+    await first.page.mouse.move(710, 520);
+    await first.page.click('#player-link');
+    await first.page.waitForFunction(() => location.search.startsWith('?session='), null, { timeout: 5000 });
+    const address = await first.page.evaluate(() => location.search.slice(1));
+    const notice = await first.page.textContent('#notice');
+    await first.close();
+    const text = new URLSearchParams(address).get('session');
+    check(/key \d+\.\d{9} \?\n/.test(text) && /key \d+\.\d{9} x\n/.test(text), `session: ${text}`);
+    check(/plays this run again/.test(notice), `notice: ${notice}`);
+
+    const folder = mkdtempSync(path.join(tmpdir(), 'dv-link-'));
+    try {
+      const file = path.join(folder, 'link.session');
+      writeFileSync(file, text);
+      const shotSeconds = 6;
+      await promisify(execFile)(player, ['--headless', '--quiet', '--session', file, '--screenshot',
+        `${shotSeconds}:${path.join(folder, 'native.png')}`], { timeout: 120000 });
+      const native = readIndexedPng(path.join(folder, 'native.png'));
+      const second = await openPage(session, `${address}&shot=${shotSeconds}`);
+      await start(second.page);
+      await second.page.waitForFunction(() => window.dvPage.shot() !== null, null, { timeout: 30000, polling: 100 });
+      const shot = await second.page.evaluate(() => window.dvPage.shot());
+      await second.close();
+      let differing = 0;
+      for (let i = 0; i < native.indices.length; ++i) if (native.indices[i] !== shot.attributes[i]) ++differing;
+      const drawn = native.indices.reduce((count, a) => count + (a !== 0 ? 1 : 0), 0);
+      console.log(`      the frame at ${(shot.timeNs / 1e9).toFixed(3)} s (${drawn} pixels drawn): ${differing} pixels differ`);
+      check(drawn > 1000 && differing === 0, `${differing} pixels differ of ${drawn} drawn`);
+      check(second.problems.length === 0, `console: ${second.problems.join('; ')}`);
+    } finally {
+      rmSync(folder, { recursive: true, force: true });
+    }
+  }],
+
+  ['pause holds the frame and the sound, a frame on, back and on shows the same frame, a seek back replays the frame the run showed', async (session) => {
+    const { page, problems, close } = await openPage(session, 'seed=4&start-time=21:00:00&keys=12:space,40:space,50:space&shot=1');
+    await start(page);
+    await untilVirtual(page, 3);
+    await page.keyboard.press('Control+F6');
+    await page.waitForFunction(() => document.title.includes('[paused]'), null, { timeout: 5000 });
+    const held = await page.evaluate(() => ({ timeNs: window.dvPage.stats.lastTimeNs, index: window.dvPage.stats.lastIndex, tones: window.dvPage.stats.tonesGiven.length }));
+    await page.waitForTimeout(500);
+    const stillHeld = await page.evaluate(() => ({ timeNs: window.dvPage.stats.lastTimeNs, tones: window.dvPage.stats.tonesGiven.length }));
+    check(stillHeld.timeNs === held.timeNs, 'virtual time ran on while paused');
+    check(stillHeld.tones === held.tones, 'tones were given while paused');
+
+    const steps = [];
+    for (const chord of ['Control+Shift+ArrowRight', 'Control+Shift+ArrowLeft', 'Control+Shift+ArrowRight']) {
+      const next = nextFrame(page);
+      await page.keyboard.press(chord);
+      steps.push(await next);
+    }
+    check(steps.map((f) => f.index).join() === [held.index + 1, held.index, held.index + 1].join(),
+      `frames stepped to: ${steps.map((f) => f.index).join()} from ${held.index}`);
+    check(steps[2].digest === steps[0].digest, 'a frame back and on shows another picture');
+
+    const seekBack = await timedSeek(page, 1e9);
+    const replayed = await page.evaluate(() => {
+      const shot = window.dvPage.shot();
+      let digest = 0;
+      for (const a of shot.attributes) digest = (Math.imul(digest, 31) + a) | 0;
+      return { digest, timeNs: shot.timeNs };
+    });
+    const stepOn = nextFrame(page);
+    await page.keyboard.press('Control+Shift+ArrowLeft');
+    const atSeek = await stepOn;
+    await page.keyboard.press('Control+F6');
+    await untilVirtual(page, 14);
+    await page.keyboard.press('Control+F6');
+    await page.waitForFunction(() => document.title.includes('[paused]'), null, { timeout: 5000 });
+    const seekEnd = await timedSeek(page, 13.5e9);
+    const seekStart = await timedSeek(page, 0.5e9);
+    await close();
+    console.log(`      seek back to 1 s: ${seekBack.ms.toFixed(0)} ms; to 13.5 s: ${seekEnd.ms.toFixed(0)} ms; to 0.5 s: ${seekStart.ms.toFixed(0)} ms`);
+    for (const seek of [seekBack, seekEnd, seekStart]) check(seek.ms >= 0, `a seek ended at ${seek.timeNs} ns`);
+    check(seekBack.digest === replayed.digest && seekBack.timeNs === replayed.timeNs,
+      `the frame at 1 s after the seek differs from the one the run showed (${seekBack.timeNs} / ${replayed.timeNs} ns)`);
+    check(atSeek.timeNs < 1e9, `a frame back from 1 s is at ${atSeek.timeNs} ns`);
+    check(problems.length === 0, `console: ${problems.join('; ')}`);
+  }],
+];
