@@ -35,15 +35,6 @@ using test::slurp;
 // Players of the sanitizer build start and run several times slower.
 constexpr auto run_limit = 120s;
 
-fs::path scratchFolder() {
-    const fs::path folder = fs::path(testing::TempDir()) /
-                            ("dangavilkiai_host_faults_" + std::to_string(::getpid()) + "_" +
-                             testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(folder);
-    fs::create_directories(folder);
-    return folder;
-}
-
 // ---- No audio device ---------------------------------------------------------
 
 class WindowFaults : public test::WindowUnderXvfb {};
@@ -159,7 +150,7 @@ TEST(FullDisk, AnOutputThatCannotGrowStopsTheRunWithItsPathAndReasonAndWhatWasWr
         // The trace fails too; the show plays to its end and then says so.
         {"trace.txt", "--trace", 64 << 10, nullptr},
     };
-    const fs::path folder = scratchFolder();
+    const fs::path folder = test::testFolder("host_faults");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.output);
         const fs::path output = folder / c.output;
@@ -192,7 +183,7 @@ TEST(KeyFlood, SixtyKeysAtOnceAreReadInTheOrderTheyCameAndTheShowEndsAsUsual) {
         pressed.push_back(i % 2 == 0 ? "?" : std::string(1, static_cast<char>('a' + (i / 2) % 26)));
         timeline += (i == 0 ? "0.5:" : ",0.5:") + pressed.back();
     }
-    const fs::path folder = scratchFolder();
+    const fs::path folder = test::testFolder("host_faults");
     Child player({.argv = {DV_PLAYER, "--headless", "--quiet", "--keys", timeline, "--trace",
                            (folder / "trace.txt").string()},
                   .stderr_path = folder / "stderr.txt"});

@@ -28,15 +28,6 @@ using test::slurp;
 constexpr auto run_limit = 120s;
 constexpr const char* module_name = "libdangavilkiai-video.so";
 
-fs::path scratchFolder() {
-    const fs::path folder = fs::path(testing::TempDir()) /
-                            ("dangavilkiai_video_module_" + std::to_string(::getpid()) + "_" +
-                             testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(folder);
-    fs::create_directories(folder);
-    return folder;
-}
-
 struct PlayerRun {
     bool exited_with_0 = false;
     int status = -1;
@@ -73,7 +64,7 @@ TEST(VideoModule, OnlyARunRecordingAVideoLoadsItAndFfmpeg) {
         std::vector<std::string> outputs;
         bool loads_video;
     };
-    const fs::path folder = scratchFolder();
+    const fs::path folder = test::testFolder("video_module");
     const std::vector<Case> cases = {
         {{}, false},
         {{"--screenshot", "2:shot.png", "--record", "frames/", "--record", "show.gif", "--record", "show.wav"}, false},
@@ -99,7 +90,7 @@ fs::path installedPlayer(const fs::path& folder) {
 }
 
 TEST(VideoModule, IsFoundInTheInstallTreeBesideThePlayer) {
-    const fs::path folder = scratchFolder();
+    const fs::path folder = test::testFolder("video_module");
     const fs::path player = installedPlayer(folder);
     fs::create_directories(folder / "lib" / "dangavilkiai");
     fs::copy_file(fs::path(DV_PLAYER).parent_path() / module_name, folder / "lib" / "dangavilkiai" / module_name);
@@ -109,7 +100,7 @@ TEST(VideoModule, IsFoundInTheInstallTreeBesideThePlayer) {
 }
 
 TEST(VideoModule, AMissingOrBrokenModuleIsNamedAndTheRunExitsTwoAtOpen) {
-    const fs::path folder = scratchFolder();
+    const fs::path folder = test::testFolder("video_module");
     const fs::path player = installedPlayer(folder);
     // A module in the current folder is never loaded, nor one that a library
     // path from the environment points to.

@@ -2,6 +2,8 @@
 // Running the real player (or a tool such as Xvfb) as a child process in tests:
 // its folder, environment and file size limit, its stderr to a file, and its end
 // waited for within a bound.
+#include <gtest/gtest.h>
+
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -45,6 +47,18 @@ inline std::string output(const std::string& command) {
         ::pclose(pipe);
     }
     return text;
+}
+
+// An empty folder of the running test's own, named after `suite`, this process
+// and the test, so that suites run side by side never share one.
+inline std::filesystem::path testFolder(const std::string& suite) {
+    const std::filesystem::path folder =
+        std::filesystem::path(testing::TempDir()) /
+        ("dangavilkiai_" + suite + "_" + std::to_string(::getpid()) + "_" +
+         testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    return folder;
 }
 
 inline std::string slurp(const std::filesystem::path& path) {
