@@ -146,6 +146,8 @@ TEST_F(SessionRun, BadSessionsAndAStartPastTheEndSayWhatIsWrongInOneLineAndExitT
         {"--headless --session " + path("bad.session"), path("bad.session") + ":3: 'shift' is not a key"},
         {"--headless --session " + path("missing.session"), path("missing.session") + ": cannot read"},
         {"--headless --session " + path("bad.session") + " --keys 1:a", "--keys does not go with --session"},
+        {"--headless --quiet --save-session " + path("missing/x.session"),
+         path("missing/x.session") + ": the folder " + path("missing") + " does not exist"},
         {"--headless --quiet --keys '' --start-at 100",
          "--start-at 100.000 s is past the end of the run (its last frame is at 60.000 s)"},
     };

@@ -29,6 +29,8 @@ int runHeadless(const Options& options) {
     requests.expected_ns = session.end_ns ? session.end_ns : expectedRunNs(session.keys);
     Outputs outputs;
     try {
+        // The session is written at the end, but checked before the show starts.
+        if (options.save_session_path) checkWritable(*options.save_session_path);
         outputs = openOutputs(requests);
     } catch (const RecordError& error) {
         std::fprintf(stderr, "dangavilkiai: %s\n", error.what());
