@@ -44,6 +44,25 @@ PixelOffset squeeze(PixelOffset o, Squeeze s) {
     return {.dx = squeezedSigned(o.dx, s.q256), .dy = o.dy};
 }
 
+// The midpoint circle algorithm's walk of the octant from (0, r) to the
+// diagonal: x counts up, y steps down when the decision says the midpoint is
+// outside the circle.
+struct MidpointWalk {
+    explicit MidpointWalk(int r) : y(r), decision(1 - r) {}
+    void step() {
+        if (decision < 0) {
+            decision += 2 * x + 3;
+        } else {
+            decision += 2 * (x - y) + 5;
+            --y;
+        }
+        ++x;
+    }
+    int x = 0;
+    int y;
+    int decision;
+};
+
 // The quarter of the circle of radius r above and right of the centre, by the
 // midpoint algorithm: from (r, 0) counter-clockwise to (0, r), each point once.
 // The algorithm walks the octant from (0, r) to the diagonal; the quarter is
@@ -53,19 +72,7 @@ void circleQuadrant(int r, std::vector<PixelOffset>& quadrant) {
     quadrant.resize(2 * static_cast<std::size_t>(r) + 2);
     PixelOffset* const first = quadrant.data();
     PixelOffset* next = first;
-    int x = 0;
-    int y = r;
-    int decision = 1 - r;
-    while (x <= y) {
-        *next++ = {.dx = y, .dy = x};
-        if (decision < 0) {
-            decision += 2 * x + 3;
-        } else {
-            decision += 2 * (x - y) + 5;
-            --y;
-        }
-        ++x;
-    }
+    for (MidpointWalk walk(r); walk.x <= walk.y; walk.step()) *next++ = {.dx = walk.y, .dy = walk.x};
     for (auto i = next - first; i-- > 0;) {
         const PixelOffset o = first[i];
         if (o.dx != o.dy) *next++ = {.dx = o.dy, .dy = o.dx};
@@ -85,17 +92,11 @@ std::int64_t writeCircle(std::uint8_t* centre, int r, std::uint8_t colour) {
     centre[r * w] = colour;
     centre[-r * w] = colour;
     std::int64_t written = 4;
-    int x = 0;
-    int y = r;
-    int decision = 1 - r;
+    MidpointWalk walk(r);
+    const int& x = walk.x;
+    const int& y = walk.y;
     for (;;) {
-        if (decision < 0) {
-            decision += 2 * x + 3;
-        } else {
-            decision += 2 * (x - y) + 5;
-            --y;
-        }
-        ++x;
+        walk.step();
         if (x > y) return written;
         centre[x + y * w] = colour;
         centre[-x + y * w] = colour;
@@ -150,9 +151,9 @@ std::int64_t writeMirroredRuns(std::uint8_t* centre, int across, int first, int 
 template <bool SqueezeHeight>
 std::int64_t writeEllipse(std::uint8_t* centre, int r, int q256, std::uint8_t colour) {
     std::int64_t written = 0;
-    int x = 0;
-    int y = r;
-    int decision = 1 - r;
+    MidpointWalk walk(r);
+    const int& x = walk.x;
+    const int& y = walk.y;
     int near_across = 0;  // the points near the unsqueezed axis: the squeezed x,
     int near_first = r;   // and y at the first step that has it
     int near_last = r;
@@ -179,13 +180,7 @@ std::int64_t writeEllipse(std::uint8_t* centre, int r, int q256, std::uint8_t co
             }
             far_last = x;
         }
-        if (decision < 0) {
-            decision += 2 * x + 3;
-        } else {
-            decision += 2 * (x - y) + 5;
-            --y;
-        }
-        ++x;
+        walk.step();
         if (x > y) break;
     }
     written += writeMirroredRuns<SqueezeHeight>(centre, near_across, near_last, near_first, colour);
