@@ -10,20 +10,13 @@
 #include <vector>
 
 #include "platform/speaker.h"
+#include "support/tone.h"
 #include "platform/speaker_voice.h"
 
 namespace dv {
 namespace {
 
 constexpr int rate = Synthesiser::sample_rate_hz;
-
-std::vector<std::int16_t> tone(int frequency_hz) {
-    Speaker speaker;
-    speaker.start({0, 1'000'000'000, frequency_hz});
-    std::vector<std::int16_t> out(rate);
-    Synthesiser(speaker).render(0, out);
-    return out;
-}
 
 // Voiced in chunks of one frame (800 samples), as the recordings and the window do.
 std::vector<std::int16_t> voiced(std::vector<std::int16_t> samples, SoundSettings settings, std::size_t chunk = 800) {
@@ -50,7 +43,7 @@ double amplitudeAt(const std::vector<std::int16_t>& samples, int frequency_hz) {
 double decibels(double ratio) { return 20 * std::log10(ratio); }
 
 TEST(SpeakerVoice, RawIsTheSynthesisersSquareWaveSampleForSample) {
-    const std::vector<std::int16_t> square = tone(440);
+    const std::vector<std::int16_t> square = test::secondOfTone(440);
     EXPECT_EQ(voiced(square, {.voicing = Voicing::Raw}), square);
     const std::vector<std::int16_t> half = voiced(square, {.voicing = Voicing::Raw, .volume_percent = 50});
     for (std::size_t n = 0; n < square.size(); n += 97) EXPECT_NEAR(half[n], square[n] / 2.0, 0.5) << n;
@@ -68,7 +61,7 @@ TEST(SpeakerVoice, TheConeTakesOffTheLowsAndTheHighsOfASquareWave) {
     };
     // The cone's level takes 3.1 dB off everywhere.
     const Band bands[] = {{60, -24, -18}, {1020, -3.6, -2.6}, {6060, -15, -10}};
-    const std::vector<std::int16_t> raw = tone(60);
+    const std::vector<std::int16_t> raw = test::secondOfTone(60);
     const std::vector<std::int16_t> cone = voiced(raw, {});
     for (const Band& band : bands) {
         const double change = decibels(amplitudeAt(cone, band.frequency_hz) / amplitudeAt(raw, band.frequency_hz));
@@ -80,13 +73,13 @@ TEST(SpeakerVoice, TheConeTakesOffTheLowsAndTheHighsOfASquareWave) {
 TEST(SpeakerVoice, TheConeIsNeverLouderThanAFullScaleSineAndIgnoresTheChunking) {
     const double full_scale_sine_rms = 32767 / std::numbers::sqrt2;
     for (const int frequency_hz : {37, 120, 179, 440, 1000, 4300, 12000}) {
-        const std::vector<std::int16_t> cone = voiced(tone(frequency_hz), {});
+        const std::vector<std::int16_t> cone = voiced(test::secondOfTone(frequency_hz), {});
         double energy = 0;
         for (const std::int16_t s : cone) energy += static_cast<double>(s) * s;
         EXPECT_LT(std::sqrt(energy / cone.size()), full_scale_sine_rms) << frequency_hz << " Hz";
         const auto peak = std::max_element(cone.begin(), cone.end(), [](auto a, auto b) { return std::abs(a) < std::abs(b); });
         EXPECT_LT(std::abs(*peak), 32767) << frequency_hz << " Hz: clipped";
-        EXPECT_EQ(voiced(tone(frequency_hz), {}, 333), cone) << frequency_hz << " Hz";
+        EXPECT_EQ(voiced(test::secondOfTone(frequency_hz), {}, 333), cone) << frequency_hz << " Hz";
     }
 }
 

@@ -8,19 +8,12 @@
 #include <vector>
 
 #include "platform/speaker.h"
+#include "support/tone.h"
 
 namespace dv {
 namespace {
 
 constexpr int rate = Synthesiser::sample_rate_hz;
-
-std::vector<std::int16_t> renderSecond(int frequency_hz) {
-    Speaker speaker;
-    speaker.start({0, 1'000'000'000, frequency_hz});
-    std::vector<std::int16_t> out(rate);
-    Synthesiser(speaker).render(0, out);
-    return out;
-}
 
 // The amplitude of one frequency in a second of samples (1 Hz bins).
 double amplitudeAt(const std::vector<std::int16_t>& samples, int frequency_hz) {
@@ -37,7 +30,7 @@ double amplitudeAt(const std::vector<std::int16_t>& samples, int frequency_hz) {
 TEST(Synthesiser, KeepsOnlyTheHarmonicsBelowNyquist) {
     // A naive square wave of 3700 Hz folds its 7th, 9th, ... harmonics back to
     // 22100, 14700, 7300 and 100 Hz; a band-limited one has nothing there.
-    const std::vector<std::int16_t> samples = renderSecond(3700);
+    const std::vector<std::int16_t> samples = test::secondOfTone(3700);
     const double fundamental = amplitudeAt(samples, 3700);
     EXPECT_NEAR(amplitudeAt(samples, 11100) / fundamental, 1.0 / 3, 0.01);
     EXPECT_NEAR(amplitudeAt(samples, 18500) / fundamental, 1.0 / 5, 0.01);
@@ -48,7 +41,7 @@ TEST(Synthesiser, KeepsOnlyTheHarmonicsBelowNyquist) {
 
 TEST(Synthesiser, SoundsAtAboutHalfOfFullScale) {
     for (const int frequency : {37, 440, 4000}) {
-        const std::vector<std::int16_t> samples = renderSecond(frequency);
+        const std::vector<std::int16_t> samples = test::secondOfTone(frequency);
         const auto [low, high] = std::minmax_element(samples.begin(), samples.end());
         EXPECT_GT(*high, 16000) << frequency;
         EXPECT_LT(*high, 20000) << frequency;  // the ringing of a band-limited edge
