@@ -113,7 +113,7 @@ private:
     std::vector<std::int16_t> samples_;
     SpeakerVoice voice_;
     bool needs_sound_ = false;
-    bool opened_ = false;  // the screen at time 0 has been presented
+    bool opened_ = false;  // the recordings have had their first picture
     std::int64_t last_frame_ns_ = 0;
 
     friend Outputs openOutputs(const OutputRequests& requests);

@@ -40,18 +40,11 @@ void Outputs::present(const Frame& frame, const Speaker& speaker) {
     if (QuitSignals::quitRequested()) throw HostQuit{};
     if (!recorders_.empty()) {
         std::span<const std::int16_t> sound;
-        if (!opened_ && frameNumberAt(frame.time_ns) == 1) {
-            presentOpening();
-        } else if (!opened_) {
-            // A run shown from later on (--start-at) opens its recordings with its
-            // first frame, whose time the sound then starts from.
-            for (const auto& recorder : recorders_) recorder->addFrame(frame, sound);
-            opened_ = true;
-            last_frame_ns_ = frame.time_ns;
-            if (progress_) progress_->update(frame.time_ns);
-            return;
-        }
-        if (needs_sound_) {
+        const bool first_of_run = frameNumberAt(frame.time_ns) == 1;
+        if (!opened_ && first_of_run) presentOpening();
+        // A run shown from later on (--start-at) opens its recordings with its
+        // first frame, whose time the sound then starts from.
+        if ((opened_ || first_of_run) && needs_sound_) {
             samples_.resize(samples_per_frame);
             const std::int64_t first_sample = (frameNumberAt(frame.time_ns) - 1) * samples_per_frame;
             Synthesiser(speaker).render(first_sample, samples_);
