@@ -48,7 +48,7 @@ void visitFace(Run& run) {
     }
     // The aspect takes the phase before the reset below, so the eleventh step (phase
     // 3.3) is still drawn nearly open. 2/3 is the single 0.666666687.
-    run.eyeAspect = std::fabs(std::cos(ext(run.blinkPhase[f]))) * ext(0.666666687f);
+    run.eyeAspect = std::fabs(cosineOf(run.blinkPhase[f])) * ext(0.666666687f);
     if (run.blinkPhase[f] > 3.14f) {
         run.blinkPhase[f] = 0;
         run.blinkClock[f] = m.clockSeconds();

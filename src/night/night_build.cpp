@@ -34,8 +34,8 @@ void drawRayedDisc(Machine& machine, const float& x, const float& y) {
     // single 6.28, which gives 21 rays from straight down round to about 6.0.
     const float rayColour = ext(m.randomUnit()) + 14;
     for (float a = 0; a <= 6.28f; a = ext(a) + ext(0.3f)) {
-        const Extended sine = std::sin(ext(a));
-        const Extended cosine = std::cos(ext(a));
+        const Extended sine = sineOf(a);
+        const Extended cosine = cosineOf(a);
         m.drawLine(ext(x) + 15 * sine, ext(y) + 15 * cosine, ext(x) + 18 * sine,
                    ext(y) + 18 * cosine, rayColour);
     }

@@ -37,6 +37,13 @@ inline std::int16_t toWhole(Extended value) {
     return static_cast<std::int16_t>(static_cast<double>(std::rint(value)));
 }
 
+// The sine and cosine of a single, evaluated extended: exactly std::sin and
+// std::cos of ext(angle). The show takes them of the same few angles over and
+// over (a blink's steps, a face's rays), so results are kept by argument in a
+// small table of the thread's own.
+Extended sineOf(float angle);
+Extended cosineOf(float angle);
+
 // Largest whole number not above the value ("floor" in the show's formulas), as an
 // extended value so that it can take part in an expression.
 Extended floorOf(Extended value);

@@ -26,7 +26,7 @@ void stepWalkers(Run& run) {
 
 void cruiseSaucer(Run& run) {
     Machine& m = run.machine;
-    run.saucerX = 100 * std::sin(ext(run.pathAngle)) + 300;
+    run.saucerX = 100 * sineOf(run.pathAngle) + 300;
     run.saucerY = 10 * std::sin(ext(run.pathAngle) / 2) + 250;
     run.beamRoll = 20 * ext(m.randomUnit());
     // Only the low part of the path qualifies; the rest of this pass still cruises.
