@@ -74,6 +74,25 @@ TEST(DosClock, CountsTicksAndFallsBackAtMidnight) {
     }
 }
 
+TEST(DosClock, KeptReadingsEqualFreshOnesForwardsBackwardsAndAcrossMidnight) {
+    // From 3 ticks before midnight, in steps that land on, just before and just
+    // after tick boundaries, then back in time as a restored machine goes.
+    const std::int64_t start = 86'399'853'031'642 - 3 * 54'925'401;
+    const DosClock clock(start);
+    std::vector<std::int64_t> times;
+    for (std::int64_t t = 0; t < 8 * 54'925'402; t += 13'731'351) times.push_back(t);
+    for (std::int64_t t = 8 * 54'925'402; t >= 0; t -= 27'462'700) times.push_back(t);
+    // Either side of each tick's first nanosecond, midnight's among them.
+    for (std::int64_t tick = 1'573'037; tick <= 1'573'043; ++tick) {
+        const auto first = static_cast<std::int64_t>(
+            (static_cast<__int128>(tick) * 65536 * ns_per_s + 1193182 - 1) / 1193182);
+        for (const std::int64_t t : {first - 1, first, first - 1, first + 1}) times.push_back(t - start);
+    }
+    for (const std::int64_t t : times) {
+        EXPECT_EQ(clock.seconds(t), dos_clock::secondsOfTicks(dos_clock::ticksAt(start + t))) << t;
+    }
+}
+
 TEST(DosClock, ReadsSecondsSinceMidnightAcrossMidnight) {
     ScriptedHost host;
     Machine m(host, at(86'399'800'000'000));  // 23:59:59.8

@@ -29,10 +29,21 @@ public:
     std::int64_t ticks(std::int64_t now_ns) const {
         return dos_clock::ticksAt(start_time_of_day_ns_ + now_ns);
     }
-    float seconds(std::int64_t now_ns) const { return dos_clock::secondsOfTicks(ticks(now_ns)); }
+    // The reading at `now_ns`. Busy-wait loops read the clock many times a tick: the
+    // last reading is kept with the times it holds for.
+    float seconds(std::int64_t now_ns) const {
+        if (now_ns < reading_from_ns_ || now_ns >= reading_until_ns_) [[unlikely]] read(now_ns);
+        return reading_seconds_;
+    }
 
 private:
+    void read(std::int64_t now_ns) const;
+
     std::int64_t start_time_of_day_ns_ = 0;
+    // The last reading and the virtual times [from, until) of its tick.
+    mutable std::int64_t reading_from_ns_ = 0;
+    mutable std::int64_t reading_until_ns_ = 0;
+    mutable float reading_seconds_ = 0;
 };
 
 }  // namespace dv

@@ -9,14 +9,6 @@ bool Keyboard::push(const KeyEvent& key) {
     return true;
 }
 
-std::optional<KeyEvent> Keyboard::take() {
-    if (count_ == 0) return std::nullopt;
-    const KeyEvent key = keys_[head_];
-    head_ = (head_ + 1) % capacity;
-    --count_;
-    return key;
-}
-
 std::string keyText(const KeyEvent& key) {
     const char code = static_cast<char>(key.code);
     if (key.kind == KeyKind::Extended) return std::string{'\0', code};

@@ -17,7 +17,13 @@ public:
     // Adds a Character or Extended key; false when the buffer was full and the key
     // was dropped.
     bool push(const KeyEvent& key);
-    std::optional<KeyEvent> take();
+    std::optional<KeyEvent> take() {
+        if (count_ == 0) return std::nullopt;
+        const KeyEvent key = keys_[head_];
+        head_ = (head_ + 1) % capacity;
+        --count_;
+        return key;
+    }
     void clear() { count_ = 0; }
     std::size_t size() const { return count_; }
 
