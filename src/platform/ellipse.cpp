@@ -24,6 +24,7 @@ struct Squeeze {
 };
 
 Squeeze squeezeFor(float aspect) {
+    if (aspect == 1) return {};  // a circle, the most common: no arithmetic
     if (std::isnan(aspect)) illegalFunctionCall();
     // A negative aspect draws the ellipse of its magnitude: half-axes are lengths.
     const double magnitude = std::fabs(static_cast<double>(aspect));
