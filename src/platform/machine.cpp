@@ -180,101 +180,109 @@ void Machine::trace(const Call& call, std::string_view result) {
 // --- Display --------------------------------------------------------------------
 
 void Machine::setDisplayMode() {
-    beginOperation();
-    if (tracing()) [[unlikely]] trace(traced(Op::SetDisplayMode, {}));
+    if (needsAttention()) [[unlikely]] attend([this] { trace(traced(Op::SetDisplayMode, {})); });
     charge(display_.setDisplayMode());
 }
 
 void Machine::setPaletteEntry(float attribute, std::int32_t value) {
-    beginOperation();
-    if (tracing()) [[unlikely]] {
-        Call call = traced(Op::SetPaletteEntry, {attribute});
-        call.palette_value = value;
-        trace(call);
+    if (needsAttention()) [[unlikely]] {
+        attend([=, this] {
+            Call call = traced(Op::SetPaletteEntry, {attribute});
+            call.palette_value = value;
+            trace(call);
+        });
     }
     display_.setPaletteEntry(attribute, value);
     advance(costs_.call_ps);
 }
 
 void Machine::resetPalette() {
-    beginOperation();
-    if (tracing()) [[unlikely]] trace(traced(Op::ResetPalette, {}));
+    if (needsAttention()) [[unlikely]] attend([this] { trace(traced(Op::ResetPalette, {})); });
     display_.resetPalette();
     advance(costs_.call_ps);
 }
 
 void Machine::clearScreen() {
-    beginOperation();
-    if (tracing()) [[unlikely]] trace(traced(Op::ClearScreen, {}));
+    if (needsAttention()) [[unlikely]] attend([this] { trace(traced(Op::ClearScreen, {})); });
     charge(display_.clearScreen());
 }
 
 void Machine::plotPoint(float x, float y) {
-    beginOperation();
-    if (tracing()) [[unlikely]] trace(traced(Op::PlotPoint, {x, y}));
+    if (needsAttention()) [[unlikely]] attend([=, this] { trace(traced(Op::PlotPoint, {x, y})); });
     charge(display_.plotPoint(x, y, display_.foreground()));
 }
 
 void Machine::plotPoint(float x, float y, float colour) {
-    beginOperation();
-    if (tracing()) [[unlikely]] trace(traced(Op::PlotPoint, {x, y, colour}));
+    if (needsAttention()) [[unlikely]] {
+        attend([=, this] { trace(traced(Op::PlotPoint, {x, y, colour})); });
+    }
     charge(display_.plotPoint(x, y, colour));
 }
 
 void Machine::drawLine(float x1, float y1, float x2, float y2) {
-    beginOperation();
-    if (tracing()) [[unlikely]] trace(traced(Op::DrawLine, {x1, y1, x2, y2}));
+    if (needsAttention()) [[unlikely]] {
+        attend([=, this] { trace(traced(Op::DrawLine, {x1, y1, x2, y2})); });
+    }
     charge(display_.drawLine(x1, y1, x2, y2, display_.foreground()));
 }
 
 void Machine::drawLine(float x1, float y1, float x2, float y2, float colour) {
-    beginOperation();
-    if (tracing()) [[unlikely]] trace(traced(Op::DrawLine, {x1, y1, x2, y2, colour}));
+    if (needsAttention()) [[unlikely]] {
+        attend([=, this] { trace(traced(Op::DrawLine, {x1, y1, x2, y2, colour})); });
+    }
     charge(display_.drawLine(x1, y1, x2, y2, colour));
 }
 
 void Machine::fillBox(float x1, float y1, float x2, float y2, float colour) {
-    beginOperation();
-    if (tracing()) [[unlikely]] trace(traced(Op::FillBox, {x1, y1, x2, y2, colour}));
+    if (needsAttention()) [[unlikely]] {
+        attend([=, this] { trace(traced(Op::FillBox, {x1, y1, x2, y2, colour})); });
+    }
     charge(display_.fillBox(x1, y1, x2, y2, colour));
 }
 
 void Machine::drawEllipse(float cx, float cy, float radius, float colour, float aspect) {
-    beginOperation();
-    if (tracing()) [[unlikely]] trace(traced(Op::DrawEllipse, {cx, cy, radius, colour, aspect}));
+    if (needsAttention()) [[unlikely]] {
+        attend([=, this] { trace(traced(Op::DrawEllipse, {cx, cy, radius, colour, aspect})); });
+    }
     charge(display_.drawEllipse(cx, cy, radius, colour, aspect));
 }
 
 void Machine::drawArc(float cx, float cy, float radius, float colour, float start, float end,
                       float aspect) {
-    beginOperation();
-    if (tracing()) [[unlikely]] trace(traced(Op::DrawArc, {cx, cy, radius, colour, start, end, aspect}));
+    if (needsAttention()) [[unlikely]] {
+        attend([=, this] {
+            trace(traced(Op::DrawArc, {cx, cy, radius, colour, start, end, aspect}));
+        });
+    }
     charge(display_.drawArc(cx, cy, radius, colour, start, end, aspect));
 }
 
 void Machine::floodFill(float x, float y, float colour) {
-    beginOperation();
-    if (tracing()) [[unlikely]] trace(traced(Op::FloodFill, {x, y, colour}));
+    if (needsAttention()) [[unlikely]] {
+        attend([=, this] { trace(traced(Op::FloodFill, {x, y, colour})); });
+    }
     charge(display_.floodFill(x, y, colour));
 }
 
 void Machine::captureBlock(float x1, float y1, float x2, float y2, BlockStore& store) {
-    beginOperation();
-    if (tracing()) [[unlikely]] {
-        Call call = traced(Op::CaptureBlock, {x1, y1, x2, y2});
-        traceStore(call, store);
-        trace(call);
+    if (needsAttention()) [[unlikely]] {
+        attend([=, this, &store] {
+            Call call = traced(Op::CaptureBlock, {x1, y1, x2, y2});
+            traceStore(call, store);
+            trace(call);
+        });
     }
     charge(display_.captureBlock(x1, y1, x2, y2, store));
 }
 
 void Machine::pasteBlock(float x, float y, const BlockStore& store, PasteMode mode) {
-    beginOperation();
-    if (tracing()) [[unlikely]] {
-        Call call = traced(Op::PasteBlock, {x, y});
-        traceStore(call, store);
-        call.mode = mode;
-        trace(call);
+    if (needsAttention()) [[unlikely]] {
+        attend([=, this, &store] {
+            Call call = traced(Op::PasteBlock, {x, y});
+            traceStore(call, store);
+            call.mode = mode;
+            trace(call);
+        });
     }
     charge(display_.pasteBlock(x, y, store, mode));
 }
@@ -282,26 +290,29 @@ void Machine::pasteBlock(float x, float y, const BlockStore& store, PasteMode mo
 // --- Text -----------------------------------------------------------------------
 
 void Machine::setTextPosition(float row, float column) {
-    beginOperation();
-    if (tracing()) [[unlikely]] trace(traced(Op::SetTextPosition, {row, column}));
+    if (needsAttention()) [[unlikely]] {
+        attend([=, this] { trace(traced(Op::SetTextPosition, {row, column})); });
+    }
     display_.setTextPosition(row, column);
     advance(costs_.call_ps);
 }
 
 void Machine::setTextColour(float attribute) {
-    beginOperation();
-    if (tracing()) [[unlikely]] trace(traced(Op::SetTextColour, {attribute}));
+    if (needsAttention()) [[unlikely]] {
+        attend([=, this] { trace(traced(Op::SetTextColour, {attribute})); });
+    }
     display_.setTextColour(attribute);
     advance(costs_.call_ps);
 }
 
 void Machine::printText(std::string_view text, bool newline) {
-    beginOperation();
-    if (tracing()) [[unlikely]] {
-        Call call = traced(Op::PrintText, {});
-        call.text = text;
-        call.newline = newline;
-        trace(call);
+    if (needsAttention()) [[unlikely]] {
+        attend([=, this] {
+            Call call = traced(Op::PrintText, {});
+            call.text = text;
+            call.newline = newline;
+            trace(call);
+        });
     }
     charge(display_.printText(text, newline));
 }
@@ -334,8 +345,9 @@ float Machine::clockSeconds() {
 }
 
 void Machine::seedRandom(float value) {
-    beginOperation();
-    if (tracing()) [[unlikely]] trace(traced(Op::SeedRandom, {value}));
+    if (needsAttention()) [[unlikely]] {
+        attend([=, this] { trace(traced(Op::SeedRandom, {value})); });
+    }
     seed_taken_ = config_.seed.value_or(RandomSource::seedOf(value));
     random_.seed(*seed_taken_);
     advance(costs_.call_ps);
@@ -354,8 +366,9 @@ float Machine::randomUnit() {
 }
 
 void Machine::playTone(float frequency, float duration_ticks) {
-    beginOperation();
-    if (tracing()) [[unlikely]] trace(traced(Op::PlayTone, {frequency, duration_ticks}));
+    if (needsAttention()) [[unlikely]] {
+        attend([=, this] { trace(traced(Op::PlayTone, {frequency, duration_ticks})); });
+    }
     const int frequency_hz = toWhole(frequency);
     if (frequency_hz != 0 && frequency_hz < lowest_tone_hz) {
         throw PlatformFault(fault::illegal_function_call);
@@ -374,8 +387,9 @@ void Machine::playTone(float frequency, float duration_ticks) {
 }
 
 void Machine::pauseSeconds(float seconds) {
-    beginOperation();
-    if (tracing()) [[unlikely]] trace(traced(Op::PauseSeconds, {seconds}));
+    if (needsAttention()) [[unlikely]] {
+        attend([=, this] { trace(traced(Op::PauseSeconds, {seconds})); });
+    }
     const std::int64_t whole_seconds = std::max<std::int64_t>(0, toWhole(seconds));
     const std::int64_t end_ps = now_ps_ + whole_seconds * ps_per_second;
     // Only a key pressed from now on ends the pause; one already waiting does not.

@@ -134,6 +134,16 @@ private:
     void beginOperation() {
         if (break_pending_ || halted_) [[unlikely]] holdOrBreak();
     }
+    // The same for an operation traced before it acts, with the trace's test in the
+    // same one. What the three need is done out of line, so that the common path
+    // keeps the operation's arguments in registers instead of saving them for calls
+    // it does not make.
+    bool needsAttention() const { return break_pending_ | halted_ | tracing(); }
+    template <typename TraceCall>
+    [[gnu::noinline]] void attend(const TraceCall& trace_call) {
+        beginOperation();
+        if (tracing()) trace_call();
+    }
     void holdOrBreak();
     void throwIfBreak();
     // Moves virtual time forward, presenting every frame whose time is crossed.
