@@ -324,9 +324,11 @@ std::string Machine::readKey() {
     std::string key;
     if (const std::optional<KeyEvent> taken = keyboard_.take()) key = keyText(*taken);
     if (tracing()) [[unlikely]] {
-        std::string result;
-        appendText(result, key);
-        trace(traced(Op::ReadKey, {}), result);
+        traceApart([&key, this] {
+            std::string result;
+            appendText(result, key);
+            trace(traced(Op::ReadKey, {}), result);
+        });
     }
     advance(costs_.read_key_ps);
     return key;
@@ -336,9 +338,11 @@ float Machine::clockSeconds() {
     beginOperation();
     const float seconds = clock_.seconds(nowNs());
     if (tracing()) [[unlikely]] {
-        std::string result;
-        appendNumber(result, seconds);
-        trace(traced(Op::ClockSeconds, {}), result);
+        traceApart([=, this] {
+            std::string result;
+            appendNumber(result, seconds);
+            trace(traced(Op::ClockSeconds, {}), result);
+        });
     }
     advance(costs_.clock_read_ps);
     return seconds;
@@ -357,9 +361,11 @@ float Machine::randomUnit() {
     beginOperation();
     const float value = random_.unit();
     if (tracing()) [[unlikely]] {
-        std::string result;
-        appendNumber(result, value);
-        trace(traced(Op::RandomUnit, {}), result);
+        traceApart([=, this] {
+            std::string result;
+            appendNumber(result, value);
+            trace(traced(Op::RandomUnit, {}), result);
+        });
     }
     advance(costs_.random_draw_ps);
     return value;

@@ -144,6 +144,11 @@ private:
         beginOperation();
         if (tracing()) trace_call();
     }
+    // The trace of an operation that reports its result, out of line likewise.
+    template <typename TraceCall>
+    [[gnu::noinline]] void traceApart(const TraceCall& trace_call) {
+        trace_call();
+    }
     void holdOrBreak();
     void throwIfBreak();
     // Moves virtual time forward, presenting every frame whose time is crossed.

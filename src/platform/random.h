@@ -10,7 +10,15 @@ namespace dv {
 class RandomSource {
 public:
     void seed(std::uint32_t seed) { state_ = seed; }
-    float unit();
+    float unit() {
+        state_ += 0x9E3779B97F4A7C15ULL;
+        std::uint64_t z = state_;
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
+        z ^= z >> 31;
+        // 24 bits fit a single exactly, and so does their product with 2^-24.
+        return static_cast<float>(z >> 40) * 0x1p-24f;
+    }
 
     // The seed that seedRandom(value) uses.
     static std::uint32_t seedOf(float value);
