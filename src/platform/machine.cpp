@@ -322,7 +322,9 @@ void Machine::printText(std::string_view text, bool newline) {
 std::string Machine::readKey() {
     beginOperation();
     std::string key;
-    if (const std::optional<KeyEvent> taken = keyboard_.take()) key = keyText(*taken);
+    // Tested before taking: most reads find the buffer empty, and an empty
+    // optional's partly written bytes would be read back whole.
+    if (keyboard_.size() != 0) key = keyText(*keyboard_.take());
     if (tracing()) [[unlikely]] {
         traceApart([&key, this] {
             std::string result;
