@@ -40,6 +40,4 @@ Extended sineOf(float angle) { return sineCosineOf(angle).sine; }
 
 Extended cosineOf(float angle) { return sineCosineOf(angle).cosine; }
 
-Extended floorOf(Extended value) { return std::floor(value); }
-
 }  // namespace dv

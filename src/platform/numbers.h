@@ -46,6 +46,6 @@ Extended cosineOf(float angle);
 
 // Largest whole number not above the value ("floor" in the show's formulas), as an
 // extended value so that it can take part in an expression.
-Extended floorOf(Extended value);
+inline Extended floorOf(Extended value) { return std::floor(value); }
 
 }  // namespace dv
