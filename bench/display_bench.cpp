@@ -382,6 +382,9 @@ struct ScatteredPoints {
 int registerAll() {
     const ScatteredPoints points(1000);
     addScattered("Point/1000_random", points, points.pieces());
+    // The show's most drawn: the stars' dots and the faces' eyes.
+    addScattered("Ellipse/circle_r1", circle(320, 240, 1, 15));
+    addScattered("Ellipse/r5_aspect0.67", circle(320, 240, 5, 15, 0.6666667f));
     addScattered("Ellipse/circle_r5", circle(320, 240, 5, 15));
     addScattered("Ellipse/circle_r15", circle(320, 240, 15, 15));
     addScattered("Ellipse/circle_r200", circle(320, 240, 200, 15));

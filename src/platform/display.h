@@ -49,6 +49,34 @@ public:
     Scratch& operator=(const Scratch&) { return *this; }
 };
 
+// A squeezed ellipse wholly on the screen, by radius and aspect (its bit
+// pattern): how far it reaches from its centre and the screen offsets of its
+// pixels from there, each once.
+struct EllipseShape {
+    int radius = -1;  // none yet
+    std::uint32_t aspect_bits = 0;
+    PixelOffset half;
+    std::vector<std::int32_t> offsets;
+};
+
+// The shapes of the squeezed ellipses drawn last: the show draws the same few
+// (the faces' eyes at each step of a blink) tens of thousands of times. Like
+// Scratch it holds nothing a copy needs, so a copy starts empty.
+class EllipseShapes {
+public:
+    static constexpr int slots = 16;
+    EllipseShapes() = default;
+    EllipseShapes(const EllipseShapes&) {}
+    EllipseShapes& operator=(const EllipseShapes&) { return *this; }
+    EllipseShape& slotFor(int radius, std::uint32_t aspect_bits) {
+        const std::uint32_t key = (static_cast<std::uint32_t>(radius) * 0x9E3779B1U) ^ aspect_bits;
+        return shapes_[(key * 0x85EBCA77U) >> 28];
+    }
+
+private:
+    std::array<EllipseShape, slots> shapes_;
+};
+
 class Display {
 public:
     static constexpr int width = 640;
@@ -108,6 +136,7 @@ private:
     Scratch<PixelOffset> outline_;
     Scratch<std::int32_t> arc_pixels_;
     Scratch<FillSpan> fill_stack_;
+    EllipseShapes ellipse_shapes_;
 };
 
 }  // namespace dv

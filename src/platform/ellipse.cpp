@@ -1,6 +1,7 @@
 // Ellipses and arcs: the midpoint circle of the integer radius, squeezed along one
 // axis by the aspect.
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <numbers>
 
@@ -189,6 +190,31 @@ std::int64_t writeEllipse(std::uint8_t* centre, int r, int q256, std::uint8_t co
     return written;
 }
 
+// Squeezed ellipses up to this radius are kept as lists of pixels; larger ones,
+// whose outlines are mostly runs, are written as runs each time.
+constexpr int largest_listed_radius = 32;
+
+// The squeezed ellipse's pixels as offsets from its centre, each once: the
+// points of circleQuadrant squeezed and mirrored as writeQuadrants takes them.
+void listEllipse(int r, Squeeze s, std::vector<PixelOffset>& quadrant,
+                 std::vector<std::int32_t>& offsets) {
+    circleQuadrant(r, quadrant);
+    offsets.clear();
+    const auto add = [&](int dx, int dy) { offsets.push_back(dy * Display::width + dx); };
+    PixelOffset last{.dx = -1, .dy = -1};  // offsets in a quarter are never negative
+    for (const PixelOffset point : quadrant) {
+        const PixelOffset o = squeeze(point, s);
+        if (o == last) continue;
+        last = o;
+        add(o.dx, -o.dy);
+        if (o.dx != 0) add(-o.dx, -o.dy);
+        if (o.dy != 0) {
+            add(o.dx, o.dy);
+            if (o.dx != 0) add(-o.dx, o.dy);
+        }
+    }
+}
+
 // Writes a quarter, squeezed, and its three mirror images, each pixel once,
 // clipped. Along a quarter the offsets change monotonically, so the points that
 // squeeze onto one pixel are neighbours: a point equal to the one before is
@@ -303,18 +329,35 @@ DrawWork Display::drawEllipse(float cx, float cy, float radius, float colour, fl
     const int r = wholeArgument(radius);
     const auto attribute = static_cast<std::uint8_t>(attributeArgument(colour));
     if (r < 0) illegalFunctionCall();
+    const auto inside = [](int x, int y, PixelOffset half) {
+        return x - half.dx >= 0 && x + half.dx < width && y - half.dy >= 0 && y + half.dy < height;
+    };
+    // A squeezed ellipse of a shape drawn before, wholly on the screen: its pixels
+    // are known, without the squeeze or the walk.
+    EllipseShape& shape = ellipse_shapes_.slotFor(r, std::bit_cast<std::uint32_t>(aspect));
+    if (aspect != 1 && shape.radius == r &&
+        shape.aspect_bits == std::bit_cast<std::uint32_t>(aspect) && inside(x, y, shape.half)) {
+        std::uint8_t* const centre = row(y) + x;
+        for (const std::int32_t offset : shape.offsets) centre[offset] = attribute;
+        return {.scattered_pixels = std::ssize(shape.offsets), .run_pixels = 0};
+    }
     const Squeeze s = squeezeFor(aspect);
     const PixelOffset half = squeeze({.dx = r, .dy = r}, s);
     if (x + half.dx < 0 || x - half.dx >= width || y + half.dy < 0 || y - half.dy >= height) {
         return {};
     }
-    const bool inside =
-        x - half.dx >= 0 && x + half.dx < width && y - half.dy >= 0 && y + half.dy < height;
-    if (inside && r > 0) {
+    if (inside(x, y, half) && r > 0) {
         std::uint8_t* const centre = row(y) + x;
         std::int64_t written = 0;
         if (s.q256 == 256) {
             written = writeCircle(centre, r, attribute);
+        } else if (r <= largest_listed_radius) {
+            listEllipse(r, s, outline_, shape.offsets);
+            shape.radius = r;
+            shape.aspect_bits = std::bit_cast<std::uint32_t>(aspect);
+            shape.half = half;
+            for (const std::int32_t offset : shape.offsets) centre[offset] = attribute;
+            written = std::ssize(shape.offsets);
         } else if (s.vertical) {
             written = writeEllipse<true>(centre, r, s.q256, attribute);
         } else {
