@@ -335,6 +335,36 @@ TEST(Ellipses, OutlinesOnTheScreenMatchTheirClippedSelves) {
     }
 }
 
+// Squeezed ellipses drawn again come from the shapes the display keeps: more
+// shapes than it has room for, each drawn twice and also where it reaches off the
+// screen, give what a display that never drew one gives.
+TEST(Ellipses, KeptShapesDrawWhatAFreshDisplayDraws) {
+    Display kept;
+    const int radii[] = {1, 2, 5, 6, 7, 32, 33};
+    const float aspects[] = {0.6666667f, 0.5f, -0.5f, 2, 0.047158137f, 1};
+    const int centres[][2] = {{320, 240}, {3, 240}, {320, 478}};
+    for (int pass = 0; pass < 2; ++pass) {
+        for (const int r : radii) {
+            for (const float aspect : aspects) {
+                for (const auto& [x, y] : centres) {
+                    kept.clearScreen();
+                    Display fresh;
+                    const auto draw = [&](Display& d) {
+                        return d.drawEllipse(static_cast<float>(x), static_cast<float>(y),
+                                             static_cast<float>(r), 9, aspect);
+                    };
+                    const std::string where = "radius " + std::to_string(r) + " aspect " +
+                                              std::to_string(aspect) + " at " + std::to_string(x) +
+                                              ", " + std::to_string(y);
+                    ASSERT_EQ(draw(kept).scattered_pixels, draw(fresh).scattered_pixels) << where;
+                    ASSERT_EQ(std::memcmp(kept.pixels(), fresh.pixels(), Display::width * Display::height), 0)
+                        << where;
+                }
+            }
+        }
+    }
+}
+
 // The aspect squeezes one axis of the circle: offsets multiplied by
 // min(a, 1/a) quantised to 1/256, rounded to whole pixels.
 TEST(Ellipses, TheAspectSqueezesTheHeightBelowOneAndTheWidthAboveOne) {
