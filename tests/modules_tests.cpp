@@ -22,7 +22,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using test::Child;
-using test::exitedWith;
 using test::slurp;
 
 // Players of the sanitizer build start and run several times slower.
