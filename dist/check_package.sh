@@ -58,5 +58,6 @@ tmp=$(mktemp -d)
     xdotool keyup ctrl+F9
     wait "$player" || { cat stderr.txt >&2; echo "the installed player ended its window with status $?" >&2; exit 1; }')
 [ -s "$tmp/dangavilkiai-0001.png" ] || { echo "the installed player saved no screenshot from its window" >&2; exit 1; }
-echo "the installed player opened its window (through its window module) and saved $(identify -format "%wx%h" "$tmp/dangavilkiai-0001.png" 2>/dev/null || echo a) screenshot"
+size=$(identify -format "%wx%h" "$tmp/dangavilkiai-0001.png" 2>/dev/null || true)
+echo "the installed player opened its window (through its window module) and saved a screenshot${size:+ of $size}"
 rm -rf "$tmp"
