@@ -3,8 +3,8 @@
 // runInWindow) lives in a module of its own, loaded only when the player is about
 // to open a window or to ask whether a display is there, so that a run that
 // opens none (headless, a replay, --version, --help) does not load SDL and the
-// libraries it needs. The module exports one function, named by
-// `window_module_entry`, that returns its WindowModule; the rest of the player
+// libraries it needs. The module exports one function besides its version, named
+// by `window_module_entry`, that returns its WindowModule; the rest of the player
 // (the show, the outputs, the run's setup) it takes from the player itself.
 #include <string>
 
