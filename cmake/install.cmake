@@ -1,5 +1,5 @@
 # What `cmake --install` puts in place, under the GNU directories: the player and
-# its video module, its man page, desktop entry, icons, AppStream metainfo, bash completion and
+# its modules (video, window), its man page, desktop entry, icons, AppStream metainfo, bash completion and
 # documentation. The Debian package (package.cmake) holds the same files.
 include(GNUInstallDirs)
 
@@ -24,8 +24,9 @@ add_custom_target(dv_gzipped_docs ALL DEPENDS ${dv_gzipped})
 add_dependencies(dangavilkiai dv_gzipped_docs)
 
 install(TARGETS dangavilkiai RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-# The video recorders, loaded by the player from ../lib/dangavilkiai beside its bin.
-install(TARGETS dv_video_module LIBRARY DESTINATION ${dv_video_module_install_dir})
+# Its modules, the video recorders and the window, loaded by the player from
+# ../lib/dangavilkiai beside its bin.
+install(TARGETS dv_video_module dv_window_module LIBRARY DESTINATION ${dv_module_install_dir})
 install(FILES ${dv_dist_build}/dangavilkiai.6.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
 install(FILES ${dv_dist}/dangavilkiai.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${dv_dist}/io.github.dangavilkiai.dangavilkiai.metainfo.xml

@@ -19,6 +19,7 @@ namespace fs = std::filesystem;
 // listed here is a fault of its own: a new folder gets its row.
 const std::map<std::string, std::set<std::string>> may_include = {
     {"platform", {}},
+    {"modules", {}},
     {"session", {"platform"}},
     {"run", {"platform"}},
     {"draw", {"platform"}},
@@ -26,12 +27,12 @@ const std::map<std::string, std::set<std::string>> may_include = {
     {"saucer", {"platform", "run", "draw"}},
     {"finale", {"platform", "run", "draw"}},
     {"sequence", {"platform", "run", "draw", "night", "saucer", "finale"}},
-    {"capture", {"platform"}},
+    {"capture", {"platform", "modules"}},
     {"hosts/headless", {"platform", "session", "capture"}},
     {"hosts/sdl", {"platform", "session", "capture"}},
     {"hosts/web", {"platform", "session", "capture"}},
     {"cli",
-     {"platform", "session", "run", "sequence", "capture", "hosts/headless", "hosts/sdl",
+     {"platform", "session", "run", "sequence", "capture", "modules", "hosts/headless", "hosts/sdl",
       "hosts/web"}},
 };
 

@@ -10,7 +10,8 @@
 #include "cli/options.h"
 #include "cli/replay_command.h"
 #include "cli/runs.h"
-#include "hosts/sdl/window_host.h"
+#include "cli/window_module.h"
+#include "modules/module_loader.h"
 
 namespace dv {
 
@@ -58,9 +59,16 @@ int runCommandLine(const std::vector<std::string>& args) {
         case Options::Mode::Help: std::fputs(helpText().c_str(), stdout); return 0;
         case Options::Mode::Version: std::printf("dangavilkiai %s\n", DV_VERSION); return 0;
         case Options::Mode::Window: {
+            const WindowModule* window = nullptr;
+            try {
+                window = &windowModule();
+            } catch (const ModuleError& error) {
+                std::fprintf(stderr, "dangavilkiai: %s\n", error.what());
+                return 2;
+            }
             std::string why;
-            if (args.empty() && !displayAvailable(&why)) return recordInsteadOfWindow(options, why);
-            return runInWindow(options);
+            if (args.empty() && !window->display_available(&why)) return recordInsteadOfWindow(options, why);
+            return window->run_in_window(options);
         }
         case Options::Mode::Headless: return runHeadless(options);
         case Options::Mode::Replay: return runReplay(options);

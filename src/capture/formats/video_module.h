@@ -18,7 +18,6 @@ struct VideoRecorderKind {
 };
 
 struct VideoModule {
-    std::string_view version;  // the player's version it was built with
     std::span<const VideoRecorderKind> kinds;
 };
 
@@ -27,8 +26,7 @@ using VideoModuleEntry = const VideoModule* (*)();
 
 // Opens the recorder for `ending` (".mp4", ".webm", ".mkv", ".framemd5") at `path`
 // with the picture's settings, loading the module
-// first if need be: from the player's own folder, else from the install tree
-// beside it (../lib/dangavilkiai/). Throws RecordError when the module cannot be
+// first if need be (loadModuleEntry). Throws RecordError when the module cannot be
 // loaded ("cannot load the video recorder MODULE: why") or the recorder opened.
 std::unique_ptr<Recorder> openVideoRecorder(std::string_view ending, const std::string& path,
                                             const VideoSettings& video);

@@ -22,6 +22,6 @@ extern "C" __attribute__((visibility("default"))) const dv::VideoModule* dv_vide
         {".mkv", exact<dv::openMkvRecorder>},
         {".framemd5", exact<dv::openFramemd5Recorder>},
     };
-    static constexpr dv::VideoModule module{DV_VERSION, kinds};
+    static constexpr dv::VideoModule module{kinds};
     return &module;
 }
