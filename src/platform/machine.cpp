@@ -126,10 +126,7 @@ void Machine::showStopScreen(const PlatformFault& stop) {
     halted_ = false;
     break_pending_ = false;
     keyboard_.clear();
-    if (tracing()) {
-        trace_line_ = "# stop: " + stop.message();
-        config_.trace->traceLine(trace_line_);
-    }
+    if (tracing()) config_.trace->traceLine("# stop: " + stop.message());
     if (stop.kind() == PlatformFault::Kind::Fault && display_.textColumn() != 1) {
         printStopLine("", true);
     }
@@ -149,48 +146,65 @@ Frame Machine::currentFrame() const {
 
 // --- Tracing --------------------------------------------------------------------
 
-Call Machine::traced(Op op, std::initializer_list<float> numbers) const {
-    Call call;
-    call.op = op;
-    for (const float number : numbers) call.numbers[call.number_count++] = number;
-    return call;
+namespace {
+
+constexpr std::size_t traced_number_room = 1 + number_room;  // a space and a number
+constexpr std::string_view result_mark = " -> ";
+
+template <class... Numbers>
+char* writeNumbers(char* at, Numbers... numbers) {
+    ((*at++ = ' ', at = writeNumber(at, numbers)), ...);
+    return at;
 }
 
-void Machine::traceStore(Call& call, const BlockStore& store) {
-    call.store = store.name();
+char* writeResultMark(char* at) { return result_mark.copy(at, result_mark.size()) + at; }
+
+}  // namespace
+
+char* Machine::beginTraceLine(Op op, std::size_t room) {
+    char* at = config_.trace->lineRoom(seconds_room + 1 + op_name_room + room);
+    at = writeSeconds(at, nowNs());
+    *at++ = ' ';
+    return writeOpName(at, op);
+}
+
+template <class... Numbers>
+void Machine::traceCall(Op op, Numbers... numbers) {
+    char* const at = beginTraceLine(op, sizeof...(numbers) * traced_number_room);
+    config_.trace->endLine(writeNumbers(at, numbers...));
+}
+
+std::size_t Machine::storeRoom(const BlockStore& store) {
+    return 1 + store.name().size() + traced_number_room;
+}
+
+char* Machine::traceStore(char* at, const BlockStore& store) {
+    *at++ = ' ';
+    at += store.name().copy(at, store.name().size());
     const auto known = traced_capacities_.find(store.name());
     if (known == traced_capacities_.end() || known->second != store.capacityBytes()) {
-        call.capacity_bytes = store.capacityBytes();
+        *at++ = ' ';
+        at = writeWhole(at, store.capacityBytes());
         traced_capacities_[store.name()] = store.capacityBytes();
     }
-}
-
-void Machine::trace(const Call& call, std::string_view result) {
-    trace_line_.clear();
-    appendSeconds(trace_line_, nowNs());
-    trace_line_.push_back(' ');
-    appendCall(trace_line_, call);
-    if (!result.empty()) {
-        trace_line_ += " -> ";
-        trace_line_ += result;
-    }
-    config_.trace->traceLine(trace_line_);
+    return at;
 }
 
 // --- Display --------------------------------------------------------------------
 
 void Machine::setDisplayMode() {
     beginOperation();
-    if (tracing()) [[unlikely]] trace(traced(Op::SetDisplayMode, {}));
+    if (tracing()) [[unlikely]] traceCall(Op::SetDisplayMode);
     charge(display_.setDisplayMode());
 }
 
 void Machine::setPaletteEntry(float attribute, std::int32_t value) {
     beginOperation();
     if (tracing()) [[unlikely]] {
-        Call call = traced(Op::SetPaletteEntry, {attribute});
-        call.palette_value = value;
-        trace(call);
+        char* at = beginTraceLine(Op::SetPaletteEntry, 2 * traced_number_room);
+        at = writeNumbers(at, attribute);
+        *at++ = ' ';
+        config_.trace->endLine(writeWhole(at, value));
     }
     display_.setPaletteEntry(attribute, value);
     advance(costs_.call_ps);
@@ -198,72 +212,72 @@ void Machine::setPaletteEntry(float attribute, std::int32_t value) {
 
 void Machine::resetPalette() {
     beginOperation();
-    if (tracing()) [[unlikely]] trace(traced(Op::ResetPalette, {}));
+    if (tracing()) [[unlikely]] traceCall(Op::ResetPalette);
     display_.resetPalette();
     advance(costs_.call_ps);
 }
 
 void Machine::clearScreen() {
     beginOperation();
-    if (tracing()) [[unlikely]] trace(traced(Op::ClearScreen, {}));
+    if (tracing()) [[unlikely]] traceCall(Op::ClearScreen);
     charge(display_.clearScreen());
 }
 
 void Machine::plotPoint(float x, float y) {
     beginOperation();
-    if (tracing()) [[unlikely]] trace(traced(Op::PlotPoint, {x, y}));
+    if (tracing()) [[unlikely]] traceCall(Op::PlotPoint, x, y);
     charge(display_.plotPoint(x, y, display_.foreground()));
 }
 
 void Machine::plotPoint(float x, float y, float colour) {
     beginOperation();
-    if (tracing()) [[unlikely]] trace(traced(Op::PlotPoint, {x, y, colour}));
+    if (tracing()) [[unlikely]] traceCall(Op::PlotPoint, x, y, colour);
     charge(display_.plotPoint(x, y, colour));
 }
 
 void Machine::drawLine(float x1, float y1, float x2, float y2) {
     beginOperation();
-    if (tracing()) [[unlikely]] trace(traced(Op::DrawLine, {x1, y1, x2, y2}));
+    if (tracing()) [[unlikely]] traceCall(Op::DrawLine, x1, y1, x2, y2);
     charge(display_.drawLine(x1, y1, x2, y2, display_.foreground()));
 }
 
 void Machine::drawLine(float x1, float y1, float x2, float y2, float colour) {
     beginOperation();
-    if (tracing()) [[unlikely]] trace(traced(Op::DrawLine, {x1, y1, x2, y2, colour}));
+    if (tracing()) [[unlikely]] traceCall(Op::DrawLine, x1, y1, x2, y2, colour);
     charge(display_.drawLine(x1, y1, x2, y2, colour));
 }
 
 void Machine::fillBox(float x1, float y1, float x2, float y2, float colour) {
     beginOperation();
-    if (tracing()) [[unlikely]] trace(traced(Op::FillBox, {x1, y1, x2, y2, colour}));
+    if (tracing()) [[unlikely]] traceCall(Op::FillBox, x1, y1, x2, y2, colour);
     charge(display_.fillBox(x1, y1, x2, y2, colour));
 }
 
 void Machine::drawEllipse(float cx, float cy, float radius, float colour, float aspect) {
     beginOperation();
-    if (tracing()) [[unlikely]] trace(traced(Op::DrawEllipse, {cx, cy, radius, colour, aspect}));
+    if (tracing()) [[unlikely]] traceCall(Op::DrawEllipse, cx, cy, radius, colour, aspect);
     charge(display_.drawEllipse(cx, cy, radius, colour, aspect));
 }
 
 void Machine::drawArc(float cx, float cy, float radius, float colour, float start, float end,
                       float aspect) {
     beginOperation();
-    if (tracing()) [[unlikely]] trace(traced(Op::DrawArc, {cx, cy, radius, colour, start, end, aspect}));
+    if (tracing()) [[unlikely]] traceCall(Op::DrawArc, cx, cy, radius, colour, start, end, aspect);
     charge(display_.drawArc(cx, cy, radius, colour, start, end, aspect));
 }
 
 void Machine::floodFill(float x, float y, float colour) {
     beginOperation();
-    if (tracing()) [[unlikely]] trace(traced(Op::FloodFill, {x, y, colour}));
+    if (tracing()) [[unlikely]] traceCall(Op::FloodFill, x, y, colour);
     charge(display_.floodFill(x, y, colour));
 }
 
 void Machine::captureBlock(float x1, float y1, float x2, float y2, BlockStore& store) {
     beginOperation();
     if (tracing()) [[unlikely]] {
-        Call call = traced(Op::CaptureBlock, {x1, y1, x2, y2});
-        traceStore(call, store);
-        trace(call);
+        char* at = beginTraceLine(Op::CaptureBlock, 4 * traced_number_room + storeRoom(store));
+        at = writeNumbers(at, x1, y1, x2, y2);
+        config_.trace->endLine(traceStore(at, store));
     }
     charge(display_.captureBlock(x1, y1, x2, y2, store));
 }
@@ -271,10 +285,12 @@ void Machine::captureBlock(float x1, float y1, float x2, float y2, BlockStore& s
 void Machine::pasteBlock(float x, float y, const BlockStore& store, PasteMode mode) {
     beginOperation();
     if (tracing()) [[unlikely]] {
-        Call call = traced(Op::PasteBlock, {x, y});
-        traceStore(call, store);
-        call.mode = mode;
-        trace(call);
+        constexpr std::string_view and_mode = " and", copy_mode = " copy";
+        char* at = beginTraceLine(Op::PasteBlock, 2 * traced_number_room + storeRoom(store) +
+                                                      copy_mode.size());
+        at = traceStore(writeNumbers(at, x, y), store);
+        const std::string_view shown = mode == PasteMode::And ? and_mode : copy_mode;
+        config_.trace->endLine(shown.copy(at, shown.size()) + at);
     }
     charge(display_.pasteBlock(x, y, store, mode));
 }
@@ -283,14 +299,14 @@ void Machine::pasteBlock(float x, float y, const BlockStore& store, PasteMode mo
 
 void Machine::setTextPosition(float row, float column) {
     beginOperation();
-    if (tracing()) [[unlikely]] trace(traced(Op::SetTextPosition, {row, column}));
+    if (tracing()) [[unlikely]] traceCall(Op::SetTextPosition, row, column);
     display_.setTextPosition(row, column);
     advance(costs_.call_ps);
 }
 
 void Machine::setTextColour(float attribute) {
     beginOperation();
-    if (tracing()) [[unlikely]] trace(traced(Op::SetTextColour, {attribute}));
+    if (tracing()) [[unlikely]] traceCall(Op::SetTextColour, attribute);
     display_.setTextColour(attribute);
     advance(costs_.call_ps);
 }
@@ -298,10 +314,12 @@ void Machine::setTextColour(float attribute) {
 void Machine::printText(std::string_view text, bool newline) {
     beginOperation();
     if (tracing()) [[unlikely]] {
-        Call call = traced(Op::PrintText, {});
-        call.text = text;
-        call.newline = newline;
-        trace(call);
+        char* at = beginTraceLine(Op::PrintText, 1 + textRoom(text.size()) + 2);
+        *at++ = ' ';
+        at = writeText(at, text);
+        *at++ = ' ';
+        *at++ = newline ? '1' : '0';
+        config_.trace->endLine(at);
     }
     charge(display_.printText(text, newline));
 }
@@ -313,9 +331,8 @@ std::string Machine::readKey() {
     std::string key;
     if (const std::optional<KeyEvent> taken = keyboard_.take()) key = keyText(*taken);
     if (tracing()) [[unlikely]] {
-        std::string result;
-        appendText(result, key);
-        trace(traced(Op::ReadKey, {}), result);
+        char* const at = beginTraceLine(Op::ReadKey, result_mark.size() + textRoom(key.size()));
+        config_.trace->endLine(writeText(writeResultMark(at), key));
     }
     advance(costs_.read_key_ps);
     return key;
@@ -325,9 +342,8 @@ float Machine::clockSeconds() {
     beginOperation();
     const float seconds = clock_.seconds(nowNs());
     if (tracing()) [[unlikely]] {
-        std::string result;
-        appendNumber(result, seconds);
-        trace(traced(Op::ClockSeconds, {}), result);
+        char* const at = beginTraceLine(Op::ClockSeconds, result_mark.size() + number_room);
+        config_.trace->endLine(writeNumber(writeResultMark(at), seconds));
     }
     advance(costs_.clock_read_ps);
     return seconds;
@@ -335,7 +351,7 @@ float Machine::clockSeconds() {
 
 void Machine::seedRandom(float value) {
     beginOperation();
-    if (tracing()) [[unlikely]] trace(traced(Op::SeedRandom, {value}));
+    if (tracing()) [[unlikely]] traceCall(Op::SeedRandom, value);
     seed_taken_ = config_.seed.value_or(RandomSource::seedOf(value));
     random_.seed(*seed_taken_);
     advance(costs_.call_ps);
@@ -345,9 +361,8 @@ float Machine::randomUnit() {
     beginOperation();
     const float value = random_.unit();
     if (tracing()) [[unlikely]] {
-        std::string result;
-        appendNumber(result, value);
-        trace(traced(Op::RandomUnit, {}), result);
+        char* const at = beginTraceLine(Op::RandomUnit, result_mark.size() + number_room);
+        config_.trace->endLine(writeNumber(writeResultMark(at), value));
     }
     advance(costs_.random_draw_ps);
     return value;
@@ -355,7 +370,7 @@ float Machine::randomUnit() {
 
 void Machine::playTone(float frequency, float duration_ticks) {
     beginOperation();
-    if (tracing()) [[unlikely]] trace(traced(Op::PlayTone, {frequency, duration_ticks}));
+    if (tracing()) [[unlikely]] traceCall(Op::PlayTone, frequency, duration_ticks);
     const int frequency_hz = toWhole(frequency);
     if (frequency_hz != 0 && frequency_hz < lowest_tone_hz) {
         throw PlatformFault(fault::illegal_function_call);
@@ -375,7 +390,7 @@ void Machine::playTone(float frequency, float duration_ticks) {
 
 void Machine::pauseSeconds(float seconds) {
     beginOperation();
-    if (tracing()) [[unlikely]] trace(traced(Op::PauseSeconds, {seconds}));
+    if (tracing()) [[unlikely]] traceCall(Op::PauseSeconds, seconds);
     const std::int64_t whole_seconds = std::max<std::int64_t>(0, toWhole(seconds));
     const std::int64_t end_ps = now_ps_ + whole_seconds * ps_per_second;
     // Only a key pressed from now on ends the pause; one already waiting does not.

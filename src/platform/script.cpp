@@ -1,10 +1,10 @@
 #include "platform/script.h"
 
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
-#include <initializer_list>
-#include <span>
+#include <cstring>
 #include <system_error>
 #include <utility>
 #include <vector>
@@ -75,13 +75,6 @@ const std::vector<Signature>& signatures() {
 }
 
 const Signature& signatureOf(Op op) { return signatures()[static_cast<std::size_t>(op)]; }
-
-template <class Number>
-void appendChars(std::string& out, Number value) {
-    char buffer[64];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    out.append(buffer, result.ptr);
-}
 
 // A token of a line: a bare word or a quoted text (already unescaped).
 struct Token {
@@ -208,83 +201,267 @@ std::string_view opName(Op op) { return signatureOf(op).name; }
 
 namespace {
 
+struct DigitPairs {
+    char text[200];
+    constexpr DigitPairs() : text{} {
+        for (int i = 0; i < 100; ++i) {
+            text[2 * i] = static_cast<char>('0' + i / 10);
+            text[2 * i + 1] = static_cast<char>('0' + i % 10);
+        }
+    }
+};
+constexpr DigitPairs digit_pairs;
+
+constexpr std::uint64_t powers_of_ten[] = {
+    1, 10, 100, 1'000, 10'000, 100'000, 1'000'000, 10'000'000, 100'000'000, 1'000'000'000,
+    10'000'000'000, 100'000'000'000,
+};
+
+void putPair(char* at, std::uint64_t pair) { std::memcpy(at, digit_pairs.text + 2 * pair, 2); }
+
 // Writes the decimal digits of `value` to end just before `end`; returns where
 // they start.
 char* wholeDigits(char* end, std::uint64_t value) {
-    do {
+    while (value >= 100) {
+        end -= 2;
+        putPair(end, value % 100);
+        value /= 100;
+    }
+    if (value >= 10) {
+        end -= 2;
+        putPair(end, value);
+    } else {
+        *--end = static_cast<char>('0' + value);
+    }
+    return end;
+}
+
+// Writes the last `count` digits of `value`, zero-padded, to end just before
+// `end`; returns what is left of the value.
+std::uint64_t lastDigits(char* end, std::uint64_t value, int count) {
+    for (; count >= 2; count -= 2) {
+        end -= 2;
+        putPair(end, value % 100);
+        value /= 100;
+    }
+    if (count == 1) {
         *--end = static_cast<char>('0' + value % 10);
         value /= 10;
-    } while (value != 0);
+    }
+    return value;
+}
+
+// The number of decimal digits of `value` (below 10^11).
+int digitCount(std::uint64_t value) {
+    const int guess = (64 - std::countl_zero(value | 1)) * 1233 >> 12;  // log10 of a power of 2
+    return guess + (value >= powers_of_ten[guess] ? 1 : 0);
+}
+
+// The 9 digits of a nanosecond count below a second, zero-padded.
+void nineDigits(char* at, std::uint32_t value) {
+    at[0] = static_cast<char>('0' + value / 100'000'000);
+    value %= 100'000'000;
+    putPair(at + 1, value / 1'000'000);
+    putPair(at + 3, value / 10'000 % 100);
+    putPair(at + 5, value / 100 % 100);
+    putPair(at + 7, value % 100);
+}
+
+constexpr std::uint32_t bitsOf(float value) { return std::bit_cast<std::uint32_t>(value); }
+
+// How many fraction digits make decimal steps finer than a third of 2^-s: at
+// that many, the rounding interval of a single measured in quarter steps of its
+// spacing (2^-s each, see fixedDecimal) holds a step for certain.
+struct FirstFractionDigits {
+    int digits[36];
+    constexpr FirstFractionDigits() : digits{} {
+        for (int s = 0; s < 36; ++s) {
+            int f = 0;
+            while (3 * powers_of_ten[f] <= (std::uint64_t{1} << s)) ++f;
+            digits[s] = f;
+        }
+    }
+};
+constexpr FirstFractionDigits first_fraction_digits;
+
+// The shortest fixed decimal of a positive single from 0.001 up to 2^23 that reads
+// back to it, nearest among equals, as to_chars picks it; in that range fixed
+// notation is never longer than the exponent form, except for whole numbers from
+// 10000 on, which give nullptr (as does nothing else). Exact integer arithmetic
+// in steps of a quarter of the single's spacing.
+char* fixedDecimal(char* at, std::uint32_t bits) {
+    const std::uint64_t m = (bits & 0x7f'ffff) | 0x80'0000;
+    const int e = static_cast<int>(bits >> 23) - 150;  // value = m * 2^e, e in [-33, -1]
+    if (e >= -23 && (m & ((std::uint64_t{1} << -e) - 1)) == 0) {
+        const std::uint64_t whole = m >> -e;
+        if (whole >= 10'000) return nullptr;
+        const int count = digitCount(whole);
+        wholeDigits(at + count, whole);
+        return at + count;
+    }
+    // value = 4m / 2^s; it reads back from anywhere between the midpoints to its
+    // neighbours, (4m - 2) / 2^s (-1 at the bottom of a binade) and (4m + 2) / 2^s,
+    // those included when m is even (ties go to the even neighbour).
+    const int s = 2 - e;
+    const int first = first_fraction_digits.digits[s];
+    const std::uint64_t scale = powers_of_ten[first];
+    const std::uint64_t mask = (std::uint64_t{1} << s) - 1;
+    const bool ends_included = (m & 1) == 0;
+    const std::uint64_t x = 4 * m * scale;
+    const std::uint64_t low_x = (4 * m - (m == 0x80'0000 ? 1 : 2)) * scale;
+    const std::uint64_t high_x = (4 * m + 2) * scale;
+    // In units of 10^-digits: the candidates low..high and the value's floor.
+    std::uint64_t low = (low_x >> s) + ((low_x & mask) != 0 || !ends_included ? 1 : 0);
+    std::uint64_t high = (high_x >> s) - ((high_x & mask) == 0 && !ends_included ? 1 : 0);
+    std::uint64_t floor = x >> s;
+    int digits = first;
+    // Fewer digits while a candidate is left.
+    while (digits > 0 && (low + 9) / 10 <= high / 10) {
+        low = (low + 9) / 10;
+        high /= 10;
+        floor /= 10;
+        --digits;
+    }
+    if (digits == 0 && floor >= 10'000) return nullptr;
+    // The nearer of floor and floor + 1 that is a candidate, the even one when the
+    // value lies halfway. Both can be only while at most one digit was dropped: the
+    // interval spans fewer than 14 units at first.
+    std::uint64_t n = floor;
+    if (floor < low) {
+        n = floor + 1;
+    } else if (floor + 1 <= high) {
+        const std::uint64_t unit = digits == first ? 1 : 10;  // 10^-digits in first's units
+        const std::uint64_t twice_rest = 2 * (x - ((floor * unit) << s));
+        const std::uint64_t whole = unit << s;
+        if (twice_rest > whole || (twice_rest == whole && (floor & 1) != 0)) n = floor + 1;
+    }
+    // n's digits with the point `digits` from the right, written where they go.
+    const int count = digitCount(n);
+    if (digits == 0) {
+        wholeDigits(at + count, n);
+        return at + count;
+    }
+    if (count <= digits) {  // 0.00ddd: at most two zeros after the point
+        std::memcpy(at, "0.00", 4);
+        wholeDigits(at + 2 + digits, n);
+        return at + 2 + digits;
+    }
+    char* const end = at + count + 1;
+    const std::uint64_t whole = lastDigits(end, n, digits);
+    end[-digits - 1] = '.';
+    wholeDigits(end - digits - 1, whole);
     return end;
+}
+
+struct PaddedNames {
+    char text[32][op_name_room];
+    std::uint8_t size[32];
+};
+
+const PaddedNames& paddedNames() {
+    static const PaddedNames names = [] {
+        PaddedNames padded{};
+        for (const Signature& signature : signatures()) {
+            const auto op = static_cast<std::size_t>(signature.op);
+            signature.name.copy(padded.text[op], op_name_room);
+            padded.size[op] = static_cast<std::uint8_t>(signature.name.size());
+        }
+        return padded;
+    }();
+    return names;
 }
 
 }  // namespace
 
-void appendNumber(std::string& out, float value) {
-    // Most of the show's arguments are small whole numbers: their shortest form
-    // is their digits (from 10000 on, "1e+04" can be as short).
-    if (value == std::trunc(value) && std::fabs(value) < 10000 && !(value == 0 && std::signbit(value))) {
-        char text[8];
-        char* start = wholeDigits(text + sizeof text, static_cast<std::uint64_t>(std::fabs(value)));
-        if (value < 0) *--start = '-';
-        out.append(start, text + sizeof text);
-        return;
+char* writeNumber(char* at, float value) {
+    const std::uint32_t bits = bitsOf(value);
+    const std::uint32_t magnitude = bits & 0x7fff'ffff;
+    if (magnitude >= bitsOf(0.001f) && magnitude < bitsOf(8388608.0f)) {
+        *at = '-';
+        char* const digits = at + (bits >> 31);
+        if (char* const end = fixedDecimal(digits, magnitude)) return end;
+    } else if (bits == 0) {
+        *at = '0';
+        return at + 1;
     }
-    appendChars(out, value);
+    return std::to_chars(at, at + number_room, value).ptr;
 }
 
-void appendSeconds(std::string& out, std::int64_t time_ns) {
+char* writeWhole(char* at, std::int32_t value) { return std::to_chars(at, at + number_room, value).ptr; }
+
+char* writeSeconds(char* at, std::int64_t time_ns) {
     // From 1 s to 10000 s the shortest form of time_ns / 1e9 is its fixed decimal:
     // the double holds 15 significant digits exactly, so no shorter decimal reads
     // back the same, and the exponent form is longer.
     constexpr std::int64_t ns_per_s = 1'000'000'000;
     if (time_ns >= ns_per_s && time_ns < 10'000 * ns_per_s) {
-        char text[16];
-        char* end = text + sizeof text;
-        std::int64_t fraction = time_ns % ns_per_s;
-        if (fraction != 0) {
-            int digits = 9;
-            while (fraction % 10 == 0) {
-                fraction /= 10;
-                --digits;
-            }
-            char* const point = end - digits - 1;
-            for (char* at = end; at > point + 1; fraction /= 10) *--at = static_cast<char>('0' + fraction % 10);
-            *point = '.';
-            end = point;
-        }
-        char* start = wholeDigits(end, static_cast<std::uint64_t>(time_ns / ns_per_s));
-        out.append(start, text + sizeof text);
-        return;
+        const auto whole = static_cast<std::uint32_t>(time_ns / ns_per_s);
+        const auto fraction = static_cast<std::uint32_t>(time_ns % ns_per_s);
+        const int count = whole < 10 ? 1 : whole < 100 ? 2 : whole < 1000 ? 3 : 4;
+        wholeDigits(at + count, whole);
+        at += count;
+        if (fraction == 0) return at;
+        *at = '.';
+        nineDigits(at + 1, fraction);
+        at += 10;
+        while (at[-1] == '0') --at;
+        return at;
     }
-    appendChars(out, static_cast<double>(time_ns) / 1e9);
+    return std::to_chars(at, at + seconds_room, static_cast<double>(time_ns) / 1e9).ptr;
 }
 
-void appendText(std::string& out, std::string_view text) {
+char* writeText(char* at, std::string_view text) {
     static constexpr char hex[] = "0123456789abcdef";
-    out.push_back('"');
+    *at++ = '"';
     for (const char c : text) {
         const auto byte = static_cast<unsigned char>(c);
         if (c == '"' || c == '\\') {
-            out.push_back('\\');
-            out.push_back(c);
+            *at++ = '\\';
+            *at++ = c;
         } else if (byte == 0) {
-            out += "\\0";
+            *at++ = '\\';
+            *at++ = '0';
         } else if (byte < 0x20 || byte > 0x7e) {
-            out += "\\x";
-            out.push_back(hex[byte >> 4]);
-            out.push_back(hex[byte & 15]);
+            *at++ = '\\';
+            *at++ = 'x';
+            *at++ = hex[byte >> 4];
+            *at++ = hex[byte & 15];
         } else {
-            out.push_back(c);
+            *at++ = c;
         }
     }
-    out.push_back('"');
+    *at++ = '"';
+    return at;
+}
+
+char* writeOpName(char* at, Op op) {
+    const PaddedNames& names = paddedNames();
+    const auto index = static_cast<std::size_t>(op);
+    std::memcpy(at, names.text[index], op_name_room);
+    return at + names.size[index];
+}
+
+void appendNumber(std::string& out, float value) {
+    char text[number_room];
+    out.append(text, writeNumber(text, value));
+}
+
+void appendSeconds(std::string& out, std::int64_t time_ns) {
+    char text[seconds_room];
+    out.append(text, writeSeconds(text, time_ns));
+}
+
+void appendText(std::string& out, std::string_view text) {
+    const std::size_t start = out.size();
+    out.resize(start + textRoom(text.size()));
+    out.resize(static_cast<std::size_t>(writeText(out.data() + start, text) - out.data()));
 }
 
 void appendCall(std::string& out, const Call& call) {
     const Signature& signature = signatureOf(call.op);
     out += signature.name;
     int number = 0;
+    char text[number_room];
     for (const Param& param : signature.params) {
         switch (param.arg) {
             case Arg::Number:
@@ -295,7 +472,7 @@ void appendCall(std::string& out, const Call& call) {
                 break;
             case Arg::Whole:
                 out.push_back(' ');
-                appendChars(out, call.palette_value);
+                out.append(text, writeWhole(text, call.palette_value));
                 break;
             case Arg::Text:
                 out.push_back(' ');
@@ -309,7 +486,7 @@ void appendCall(std::string& out, const Call& call) {
                 out += call.store;
                 if (call.capacity_bytes) {
                     out.push_back(' ');
-                    appendChars(out, *call.capacity_bytes);
+                    out.append(text, writeWhole(text, *call.capacity_bytes));
                 }
                 break;
             case Arg::Mode:
