@@ -1,5 +1,6 @@
 #include "platform/script.h"
 
+#include <algorithm>
 #include <bit>
 #include <charconv>
 #include <cmath>
@@ -201,54 +202,54 @@ std::string_view opName(Op op) { return signatureOf(op).name; }
 
 namespace {
 
-struct DigitPairs {
-    char text[200];
-    constexpr DigitPairs() : text{} {
-        for (int i = 0; i < 100; ++i) {
-            text[2 * i] = static_cast<char>('0' + i / 10);
-            text[2 * i + 1] = static_cast<char>('0' + i % 10);
-        }
-    }
-};
-constexpr DigitPairs digit_pairs;
-
 constexpr std::uint64_t powers_of_ten[] = {
     1, 10, 100, 1'000, 10'000, 100'000, 1'000'000, 10'000'000, 100'000'000, 1'000'000'000,
     10'000'000'000, 100'000'000'000,
 };
 
-void putPair(char* at, std::uint64_t pair) { std::memcpy(at, digit_pairs.text + 2 * pair, 2); }
-
-// Writes the decimal digits of `value` to end just before `end`; returns where
-// they start.
-char* wholeDigits(char* end, std::uint64_t value) {
-    while (value >= 100) {
-        end -= 2;
-        putPair(end, value % 100);
-        value /= 100;
-    }
-    if (value >= 10) {
-        end -= 2;
-        putPair(end, value);
-    } else {
-        *--end = static_cast<char>('0' + value);
-    }
-    return end;
+// The 8 decimal digits of `value` (below 10^8) as characters in one word, the
+// first in its lowest byte: 4-digit halves, then 2-digit quarters, then digits,
+// each split done in every lane of the word at once.
+std::uint64_t eightDigits(std::uint64_t value) {
+    const std::uint64_t halves = value / 10'000 | (value % 10'000) << 32;
+    const std::uint64_t high_pairs = (halves * 10'486 >> 20) & 0x0000'007f'0000'007f;  // / 100
+    const std::uint64_t pairs = (halves - 100 * high_pairs) << 16 | high_pairs;
+    const std::uint64_t tens = (pairs * 103 >> 10) & 0x000f'000f'000f'000f;  // / 10
+    const std::uint64_t digits = (pairs - 10 * tens) << 8 | tens;
+    return digits + 0x3030'3030'3030'3030;
 }
 
-// Writes the last `count` digits of `value`, zero-padded, to end just before
-// `end`; returns what is left of the value.
-std::uint64_t lastDigits(char* end, std::uint64_t value, int count) {
-    for (; count >= 2; count -= 2) {
-        end -= 2;
-        putPair(end, value % 100);
-        value /= 100;
+// The 16 digits of a value below 10^9, zero-padded, the first in the lowest byte.
+using Digits16 = unsigned __int128;
+Digits16 sixteenDigits(std::uint64_t value) {
+    const std::uint64_t ninth = '0' + value / 100'000'000;  // from the right
+    return Digits16{eightDigits(value % 100'000'000)} << 64 | ninth << 56 | 0x30'3030'3030'3030;
+}
+
+// The 4 digits of each number below 10000, zero-padded, the first in the lowest byte.
+struct FourDigits {
+    std::uint32_t text[10'000];
+    constexpr FourDigits() : text{} {
+        for (std::uint32_t i = 0; i < 10'000; ++i) {
+            text[i] = (i / 1000 + '0') | (i / 100 % 10 + '0') << 8 | (i / 10 % 10 + '0') << 16 |
+                      (i % 10 + '0') << 24;
+        }
     }
-    if (count == 1) {
-        *--end = static_cast<char>('0' + value % 10);
-        value /= 10;
-    }
-    return value;
+};
+constexpr FourDigits four_digits;
+
+// Writes a whole number below 10000; may write 4 characters.
+char* writeSmallWhole(char* at, std::uint32_t value) {
+    const int count = value < 10 ? 1 : value < 100 ? 2 : value < 1000 ? 3 : 4;
+    const std::uint32_t text = four_digits.text[value] >> (8 * (4 - count));
+    std::memcpy(at, &text, sizeof text);
+    return at + count;
+}
+
+// Stores 16 characters at `at`: the digits from number `first` on, then zeros.
+void storeDigits(char* at, Digits16 text, int first) {
+    const Digits16 shifted = text >> (8 * first);
+    std::memcpy(at, &shifted, sizeof shifted);
 }
 
 // The number of decimal digits of `value` (below 10^11).
@@ -257,21 +258,11 @@ int digitCount(std::uint64_t value) {
     return guess + (value >= powers_of_ten[guess] ? 1 : 0);
 }
 
-// The 9 digits of a nanosecond count below a second, zero-padded.
-void nineDigits(char* at, std::uint32_t value) {
-    at[0] = static_cast<char>('0' + value / 100'000'000);
-    value %= 100'000'000;
-    putPair(at + 1, value / 1'000'000);
-    putPair(at + 3, value / 10'000 % 100);
-    putPair(at + 5, value / 100 % 100);
-    putPair(at + 7, value % 100);
-}
-
 constexpr std::uint32_t bitsOf(float value) { return std::bit_cast<std::uint32_t>(value); }
 
 // How many fraction digits make decimal steps finer than a third of 2^-s: at
-// that many, the rounding interval of a single measured in quarter steps of its
-// spacing (2^-s each, see fixedDecimal) holds a step for certain.
+// that many, the interval of decimals that read back to a single whose spacing
+// is 2^(2-s) holds the nearest one for certain (it reaches 2^(1-s) either side).
 struct FirstFractionDigits {
     int digits[36];
     constexpr FirstFractionDigits() : digits{} {
@@ -284,73 +275,64 @@ struct FirstFractionDigits {
 };
 constexpr FirstFractionDigits first_fraction_digits;
 
+constexpr double double_powers_of_ten[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11};
+
+// The nearest whole number, ties to even (for values below 2^52).
+double nearestWhole(double value) {
+    constexpr double shift = 0x1p52;
+    return (value + shift) - shift;
+}
+
 // The shortest fixed decimal of a positive single from 0.001 up to 2^23 that reads
 // back to it, nearest among equals, as to_chars picks it; in that range fixed
 // notation is never longer than the exponent form, except for whole numbers from
-// 10000 on, which give nullptr (as does nothing else). Exact integer arithmetic
-// in steps of a quarter of the single's spacing.
+// 10000 on, which give nullptr, as do the powers of 2 below 1 (the bottom of a
+// binade, whose interval is lopsided). All in doubles, exactly: the single times
+// 10^11 or less, and the ends of its interval, fit in 53 bits.
 char* fixedDecimal(char* at, std::uint32_t bits) {
-    const std::uint64_t m = (bits & 0x7f'ffff) | 0x80'0000;
+    const std::uint32_t m = (bits & 0x7f'ffff) | 0x80'0000;
     const int e = static_cast<int>(bits >> 23) - 150;  // value = m * 2^e, e in [-33, -1]
-    if (e >= -23 && (m & ((std::uint64_t{1} << -e) - 1)) == 0) {
-        const std::uint64_t whole = m >> -e;
+    if (e >= -23 && (m & ((std::uint32_t{1} << -e) - 1)) == 0) {
+        const std::uint32_t whole = m >> -e;
         if (whole >= 10'000) return nullptr;
-        const int count = digitCount(whole);
-        wholeDigits(at + count, whole);
-        return at + count;
+        return writeSmallWhole(at, whole);
     }
-    // value = 4m / 2^s; it reads back from anywhere between the midpoints to its
-    // neighbours, (4m - 2) / 2^s (-1 at the bottom of a binade) and (4m + 2) / 2^s,
-    // those included when m is even (ties go to the even neighbour).
-    const int s = 2 - e;
-    const int first = first_fraction_digits.digits[s];
-    const std::uint64_t scale = powers_of_ten[first];
-    const std::uint64_t mask = (std::uint64_t{1} << s) - 1;
+    if (m == 0x80'0000) return nullptr;
+    // The decimals that read back to the value lie within half its spacing of it,
+    // the ends included when m is even (ties go to the even neighbour).
+    const double value = static_cast<double>(std::bit_cast<float>(bits));
+    const auto half_spacing = std::bit_cast<double>(static_cast<std::uint64_t>(1023 + e - 1) << 52);
+    const double low = value - half_spacing, high = value + half_spacing;
     const bool ends_included = (m & 1) == 0;
-    const std::uint64_t x = 4 * m * scale;
-    const std::uint64_t low_x = (4 * m - (m == 0x80'0000 ? 1 : 2)) * scale;
-    const std::uint64_t high_x = (4 * m + 2) * scale;
-    // In units of 10^-digits: the candidates low..high and the value's floor.
-    std::uint64_t low = (low_x >> s) + ((low_x & mask) != 0 || !ends_included ? 1 : 0);
-    std::uint64_t high = (high_x >> s) - ((high_x & mask) == 0 && !ends_included ? 1 : 0);
-    std::uint64_t floor = x >> s;
-    int digits = first;
-    // Fewer digits while a candidate is left.
-    while (digits > 0 && (low + 9) / 10 <= high / 10) {
-        low = (low + 9) / 10;
-        high /= 10;
-        floor /= 10;
+    const auto reads_back = [&](double n, int digits) {
+        const double scale = double_powers_of_ten[digits];
+        return ends_included ? low * scale <= n && n <= high * scale
+                             : low * scale < n && n < high * scale;
+    };
+    int digits = first_fraction_digits.digits[2 - e];
+    double nearest = nearestWhole(value * double_powers_of_ten[digits]);
+    // Fewer digits while the nearest still reads back.
+    while (digits > 0) {
+        const double fewer = nearestWhole(value * double_powers_of_ten[digits - 1]);
+        if (!reads_back(fewer, digits - 1)) break;
+        nearest = fewer;
         --digits;
     }
-    if (digits == 0 && floor >= 10'000) return nullptr;
-    // The nearer of floor and floor + 1 that is a candidate, the even one when the
-    // value lies halfway. Both can be only while at most one digit was dropped: the
-    // interval spans fewer than 14 units at first.
-    std::uint64_t n = floor;
-    if (floor < low) {
-        n = floor + 1;
-    } else if (floor + 1 <= high) {
-        const std::uint64_t unit = digits == first ? 1 : 10;  // 10^-digits in first's units
-        const std::uint64_t twice_rest = 2 * (x - ((floor * unit) << s));
-        const std::uint64_t whole = unit << s;
-        if (twice_rest > whole || (twice_rest == whole && (floor & 1) != 0)) n = floor + 1;
-    }
-    // n's digits with the point `digits` from the right, written where they go.
+    const auto n = static_cast<std::uint64_t>(nearest);
+    if (digits == 0 && n >= 10'000) return nullptr;
+    // n's digits with the point `digits` from the right (a 0 before it below 1).
     const int count = digitCount(n);
+    const Digits16 text = sixteenDigits(n);
     if (digits == 0) {
-        wholeDigits(at + count, n);
+        storeDigits(at, text, 16 - count);
         return at + count;
     }
-    if (count <= digits) {  // 0.00ddd: at most two zeros after the point
-        std::memcpy(at, "0.00", 4);
-        wholeDigits(at + 2 + digits, n);
-        return at + 2 + digits;
-    }
-    char* const end = at + count + 1;
-    const std::uint64_t whole = lastDigits(end, n, digits);
-    end[-digits - 1] = '.';
-    wholeDigits(end - digits - 1, whole);
-    return end;
+    const int shown = std::max(count, digits + 1);
+    const int whole_count = shown - digits;
+    storeDigits(at, text, 16 - shown);
+    at[whole_count] = '.';
+    storeDigits(at + whole_count + 1, text, 16 - digits);
+    return at + shown + 1;
 }
 
 struct PaddedNames {
@@ -397,15 +379,15 @@ char* writeSeconds(char* at, std::int64_t time_ns) {
     if (time_ns >= ns_per_s && time_ns < 10'000 * ns_per_s) {
         const auto whole = static_cast<std::uint32_t>(time_ns / ns_per_s);
         const auto fraction = static_cast<std::uint32_t>(time_ns % ns_per_s);
-        const int count = whole < 10 ? 1 : whole < 100 ? 2 : whole < 1000 ? 3 : 4;
-        wholeDigits(at + count, whole);
-        at += count;
+        at = writeSmallWhole(at, whole);
         if (fraction == 0) return at;
-        *at = '.';
-        nineDigits(at + 1, fraction);
-        at += 10;
-        while (at[-1] == '0') --at;
-        return at;
+        // The point and nine digits, less the zeros at their end.
+        const std::uint64_t last_eight = eightDigits(fraction % 100'000'000);
+        at[0] = '.';
+        at[1] = static_cast<char>('0' + fraction / 100'000'000);
+        std::memcpy(at + 2, &last_eight, sizeof last_eight);
+        const std::uint64_t nonzero = last_eight ^ 0x3030'3030'3030'3030;
+        return at + 10 - (nonzero == 0 ? 8 : std::countl_zero(nonzero) / 8);
     }
     return std::to_chars(at, at + seconds_room, static_cast<double>(time_ns) / 1e9).ptr;
 }
