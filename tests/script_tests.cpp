@@ -113,11 +113,19 @@ TEST(ScriptFormat, EverySingleIsWrittenAsToCharsWritesIt) {
             if (!std::isnan(number)) numbers.push_back(number);
         }
     }
+    // The trace's writer remembers recent texts: each number a second time too.
+    NumberWriter remembering;
     int wrong = 0;
     for (const float number : numbers) {
         std::string out;
         dv::appendNumber(out, number);
-        if (out != shortest(number) && ++wrong <= 10) ADD_FAILURE() << out << " for " << shortest(number);
+        for (int time = 0; time < 2; ++time) {
+            char text[number_room];
+            out.push_back(' ');
+            out.append(text, remembering.write(text, number));
+        }
+        const std::string expected = shortest(number) + " " + shortest(number) + " " + shortest(number);
+        if (out != expected && ++wrong <= 10) ADD_FAILURE() << out << " for " << shortest(number);
     }
 }
 

@@ -152,8 +152,8 @@ constexpr std::size_t traced_number_room = 1 + number_room;  // a space and a nu
 constexpr std::string_view result_mark = " -> ";
 
 template <class... Numbers>
-char* writeNumbers(char* at, Numbers... numbers) {
-    ((*at++ = ' ', at = writeNumber(at, numbers)), ...);
+char* writeNumbers(NumberWriter& writer, char* at, Numbers... numbers) {
+    ((*at++ = ' ', at = writer.write(at, numbers)), ...);
     return at;
 }
 
@@ -171,7 +171,7 @@ char* Machine::beginTraceLine(Op op, std::size_t room) {
 template <class... Numbers>
 void Machine::traceCall(Op op, Numbers... numbers) {
     char* const at = beginTraceLine(op, sizeof...(numbers) * traced_number_room);
-    config_.trace->endLine(writeNumbers(at, numbers...));
+    config_.trace->endLine(writeNumbers(*trace_numbers_, at, numbers...));
 }
 
 std::size_t Machine::storeRoom(const BlockStore& store) {
@@ -202,7 +202,7 @@ void Machine::setPaletteEntry(float attribute, std::int32_t value) {
     beginOperation();
     if (tracing()) [[unlikely]] {
         char* at = beginTraceLine(Op::SetPaletteEntry, 2 * traced_number_room);
-        at = writeNumbers(at, attribute);
+        at = writeNumbers(*trace_numbers_, at, attribute);
         *at++ = ' ';
         config_.trace->endLine(writeWhole(at, value));
     }
@@ -276,7 +276,7 @@ void Machine::captureBlock(float x1, float y1, float x2, float y2, BlockStore& s
     beginOperation();
     if (tracing()) [[unlikely]] {
         char* at = beginTraceLine(Op::CaptureBlock, 4 * traced_number_room + storeRoom(store));
-        at = writeNumbers(at, x1, y1, x2, y2);
+        at = writeNumbers(*trace_numbers_, at, x1, y1, x2, y2);
         config_.trace->endLine(traceStore(at, store));
     }
     charge(display_.captureBlock(x1, y1, x2, y2, store));
@@ -288,7 +288,7 @@ void Machine::pasteBlock(float x, float y, const BlockStore& store, PasteMode mo
         constexpr std::string_view and_mode = " and", copy_mode = " copy";
         char* at = beginTraceLine(Op::PasteBlock, 2 * traced_number_room + storeRoom(store) +
                                                       copy_mode.size());
-        at = traceStore(writeNumbers(at, x, y), store);
+        at = traceStore(writeNumbers(*trace_numbers_, at, x, y), store);
         const std::string_view shown = mode == PasteMode::And ? and_mode : copy_mode;
         config_.trace->endLine(shown.copy(at, shown.size()) + at);
     }
@@ -343,7 +343,7 @@ float Machine::clockSeconds() {
     const float seconds = clock_.seconds(nowNs());
     if (tracing()) [[unlikely]] {
         char* const at = beginTraceLine(Op::ClockSeconds, result_mark.size() + number_room);
-        config_.trace->endLine(writeNumber(writeResultMark(at), seconds));
+        config_.trace->endLine(trace_numbers_->write(writeResultMark(at), seconds));
     }
     advance(costs_.clock_read_ps);
     return seconds;
@@ -362,7 +362,7 @@ float Machine::randomUnit() {
     const float value = random_.unit();
     if (tracing()) [[unlikely]] {
         char* const at = beginTraceLine(Op::RandomUnit, result_mark.size() + number_room);
-        config_.trace->endLine(writeNumber(writeResultMark(at), value));
+        config_.trace->endLine(trace_numbers_->write(writeResultMark(at), value));
     }
     advance(costs_.random_draw_ps);
     return value;

@@ -9,6 +9,7 @@
 // operation; a pending halt (Ctrl+NumLock, Pause) holds the machine before the
 // next operation until another key arrives.
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -172,6 +173,8 @@ private:
     bool stopping_ = false;                  // the stop screen is up: no more halts
     std::optional<std::uint32_t> seed_taken_;
     std::unordered_map<std::string, std::int32_t> traced_capacities_;
+    std::unique_ptr<NumberWriter> trace_numbers_ =
+        config_.trace ? std::make_unique<NumberWriter>() : nullptr;
 };
 
 }  // namespace dv

@@ -283,20 +283,15 @@ double nearestWhole(double value) {
     return (value + shift) - shift;
 }
 
-// The shortest fixed decimal of a positive single from 0.001 up to 2^23 that reads
-// back to it, nearest among equals, as to_chars picks it; in that range fixed
-// notation is never longer than the exponent form, except for whole numbers from
-// 10000 on, which give nullptr, as do the powers of 2 below 1 (the bottom of a
-// binade, whose interval is lopsided). All in doubles, exactly: the single times
-// 10^11 or less, and the ends of its interval, fit in 53 bits.
-char* fixedDecimal(char* at, std::uint32_t bits) {
+// The shortest fixed decimal of a positive single from 0.001 up to 2^23 that is
+// not a whole number and reads back to it, nearest among equals, as to_chars
+// picks it (in that range fixed notation is never longer than the exponent form);
+// nullptr for the powers of 2 below 1, the bottoms of binades, whose intervals are
+// lopsided. All in doubles, exactly: the single times 10^11 or less, and the ends
+// of its interval, fit in 53 bits.
+char* fractionDecimal(char* at, std::uint32_t bits) {
     const std::uint32_t m = (bits & 0x7f'ffff) | 0x80'0000;
     const int e = static_cast<int>(bits >> 23) - 150;  // value = m * 2^e, e in [-33, -1]
-    if (e >= -23 && (m & ((std::uint32_t{1} << -e) - 1)) == 0) {
-        const std::uint32_t whole = m >> -e;
-        if (whole >= 10'000) return nullptr;
-        return writeSmallWhole(at, whole);
-    }
     if (m == 0x80'0000) return nullptr;
     // The decimals that read back to the value lie within half its spacing of it,
     // the ends included when m is even (ties go to the even neighbour).
@@ -335,6 +330,30 @@ char* fixedDecimal(char* at, std::uint32_t bits) {
     return at + shown + 1;
 }
 
+// A single's shortest form: whole numbers below 10000 from the table, others
+// from 0.001 up to 2^23 by `fraction` (given the magnitude's bits; nullptr
+// leaves the value to to_chars), the rest by to_chars.
+template <class Fraction>
+char* writeSingle(char* at, float value, Fraction fraction) {
+    const std::uint32_t bits = bitsOf(value);
+    const std::uint32_t magnitude = bits & 0x7fff'ffff;
+    if (magnitude >= bitsOf(0.001f) && magnitude < bitsOf(8388608.0f)) {
+        *at = '-';
+        char* const digits = at + (bits >> 31);
+        const std::uint32_t m = (magnitude & 0x7f'ffff) | 0x80'0000;
+        const int e = static_cast<int>(magnitude >> 23) - 150;  // value = m * 2^e, e in [-33, -1]
+        if (e >= -23 && (m & ((std::uint32_t{1} << -e) - 1)) == 0) {
+            if (const std::uint32_t whole = m >> -e; whole < 10'000) return writeSmallWhole(digits, whole);
+        } else if (char* const end = fraction(digits, magnitude)) {
+            return end;
+        }
+    } else if (bits == 0) {
+        *at = '0';
+        return at + 1;
+    }
+    return std::to_chars(at, at + number_room, value).ptr;
+}
+
 struct PaddedNames {
     char text[32][op_name_room];
     std::uint8_t size[32];
@@ -355,18 +374,22 @@ const PaddedNames& paddedNames() {
 
 }  // namespace
 
-char* writeNumber(char* at, float value) {
-    const std::uint32_t bits = bitsOf(value);
-    const std::uint32_t magnitude = bits & 0x7fff'ffff;
-    if (magnitude >= bitsOf(0.001f) && magnitude < bitsOf(8388608.0f)) {
-        *at = '-';
-        char* const digits = at + (bits >> 31);
-        if (char* const end = fixedDecimal(digits, magnitude)) return end;
-    } else if (bits == 0) {
-        *at = '0';
-        return at + 1;
-    }
-    return std::to_chars(at, at + number_room, value).ptr;
+char* writeNumber(char* at, float value) { return writeSingle(at, value, fractionDecimal); }
+
+char* NumberWriter::write(char* at, float value) {
+    return writeSingle(at, value, [this](char* digits, std::uint32_t bits) -> char* {
+        Text& known = recent_[(bits * 0x9e37'79b1u) >> (32 - recent_bits)];
+        if (known.bits == bits) {
+            std::memcpy(digits, known.text, sizeof known.text);
+            return digits + known.size;
+        }
+        char* const end = fractionDecimal(digits, bits);
+        if (end == nullptr) return nullptr;
+        known.bits = bits;
+        known.size = static_cast<std::uint32_t>(end - digits);
+        std::memcpy(known.text, digits, sizeof known.text);
+        return end;
+    });
 }
 
 char* writeWhole(char* at, std::int32_t value) { return std::to_chars(at, at + number_room, value).ptr; }

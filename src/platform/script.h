@@ -55,6 +55,22 @@ char* writeSeconds(char* at, std::int64_t time_ns);  // a trace line's time
 char* writeText(char* at, std::string_view text);    // quoted, escaped
 char* writeOpName(char* at, Op op);
 
+// writeNumber with a memory of the texts of recent singles, which a trace
+// repeats often (a coordinate, a scale).
+class NumberWriter {
+public:
+    char* write(char* at, float value);
+
+private:
+    static constexpr int recent_bits = 8;
+    struct Text {
+        std::uint32_t bits = 0;  // of the magnitude; 0, a whole number, is never kept
+        std::uint32_t size = 0;
+        char text[16] = {};
+    };
+    std::array<Text, std::size_t{1} << recent_bits> recent_{};
+};
+
 // The same pieces appended to a string.
 void appendNumber(std::string& out, float value);
 void appendSeconds(std::string& out, std::int64_t time_ns);
