@@ -301,17 +301,24 @@ char* fractionDecimal(char* at, std::uint32_t bits) {
     const bool ends_included = (m & 1) == 0;
     const auto reads_back = [&](double n, int digits) {
         const double scale = double_powers_of_ten[digits];
-        return ends_included ? low * scale <= n && n <= high * scale
-                             : low * scale < n && n < high * scale;
+        const double low_scaled = low * scale, high_scaled = high * scale;
+        return ((low_scaled < n) & (n < high_scaled)) |
+               (ends_included & (low_scaled <= n) & (n <= high_scaled));
     };
-    int digits = first_fraction_digits.digits[2 - e];
-    double nearest = nearestWhole(value * double_powers_of_ten[digits]);
-    // Fewer digits while the nearest still reads back.
-    while (digits > 0) {
-        const double fewer = nearestWhole(value * double_powers_of_ten[digits - 1]);
-        if (!reads_back(fewer, digits - 1)) break;
-        nearest = fewer;
-        --digits;
+    // At `first` digits the nearest decimal reads back; at one fewer it does for
+    // about every other single, so that one is weighed without a branch; at two
+    // fewer seldom (a short decimal), and then perhaps at fewer still.
+    const int first = first_fraction_digits.digits[2 - e];
+    const double at_first = nearestWhole(value * double_powers_of_ten[first]);
+    const double one_fewer = nearestWhole(value * double_powers_of_ten[first - 1]);
+    const bool fewer = reads_back(one_fewer, first - 1);
+    double nearest = fewer ? one_fewer : at_first;
+    int digits = first - (fewer ? 1 : 0);
+    for (int shorter = first - 2; shorter >= 0; --shorter) {
+        const double candidate = nearestWhole(value * double_powers_of_ten[shorter]);
+        if (!reads_back(candidate, shorter)) break;
+        nearest = candidate;
+        digits = shorter;
     }
     const auto n = static_cast<std::uint64_t>(nearest);
     if (digits == 0 && n >= 10'000) return nullptr;
