@@ -207,25 +207,6 @@ constexpr std::uint64_t powers_of_ten[] = {
     10'000'000'000, 100'000'000'000,
 };
 
-// The 8 decimal digits of `value` (below 10^8) as characters in one word, the
-// first in its lowest byte: 4-digit halves, then 2-digit quarters, then digits,
-// each split done in every lane of the word at once.
-std::uint64_t eightDigits(std::uint64_t value) {
-    const std::uint64_t halves = value / 10'000 | (value % 10'000) << 32;
-    const std::uint64_t high_pairs = (halves * 10'486 >> 20) & 0x0000'007f'0000'007f;  // / 100
-    const std::uint64_t pairs = (halves - 100 * high_pairs) << 16 | high_pairs;
-    const std::uint64_t tens = (pairs * 103 >> 10) & 0x000f'000f'000f'000f;  // / 10
-    const std::uint64_t digits = (pairs - 10 * tens) << 8 | tens;
-    return digits + 0x3030'3030'3030'3030;
-}
-
-// The 16 digits of a value below 10^9, zero-padded, the first in the lowest byte.
-using Digits16 = unsigned __int128;
-Digits16 sixteenDigits(std::uint64_t value) {
-    const std::uint64_t ninth = '0' + value / 100'000'000;  // from the right
-    return Digits16{eightDigits(value % 100'000'000)} << 64 | ninth << 56 | 0x30'3030'3030'3030;
-}
-
 // The 4 digits of each number below 10000, zero-padded, the first in the lowest byte.
 struct FourDigits {
     std::uint32_t text[10'000];
@@ -237,6 +218,21 @@ struct FourDigits {
     }
 };
 constexpr FourDigits four_digits;
+
+// The 8 decimal digits of `value` (below 10^8) as characters in one word, the
+// first in its lowest byte.
+std::uint64_t eightDigits(std::uint64_t value) {
+    const auto high = static_cast<std::uint32_t>(value / 10'000);
+    const auto low = static_cast<std::uint32_t>(value % 10'000);
+    return four_digits.text[high] | std::uint64_t{four_digits.text[low]} << 32;
+}
+
+// The 16 digits of a value below 10^9, zero-padded, the first in the lowest byte.
+using Digits16 = unsigned __int128;
+Digits16 sixteenDigits(std::uint64_t value) {
+    const std::uint64_t ninth = '0' + value / 100'000'000;  // from the right
+    return Digits16{eightDigits(value % 100'000'000)} << 64 | ninth << 56 | 0x30'3030'3030'3030;
+}
 
 // Writes a whole number below 10000; may write 4 characters.
 char* writeSmallWhole(char* at, std::uint32_t value) {
