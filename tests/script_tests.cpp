@@ -5,12 +5,15 @@
 #include <charconv>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "capture/trace_file.h"
 #include "platform/machine.h"
 #include "platform/script.h"
 #include "platform/script_runner.h"
+#include "support/child_process.h"
 #include "support/test_host.h"
 
 namespace dv {
@@ -81,6 +84,48 @@ TEST(ScriptFormat, NumbersAndTimesAreTheirShortestRoundTripForm) {
         std::string out;
         dv::appendSeconds(out, time_ns);
         EXPECT_EQ(out, shortest(static_cast<double>(time_ns) / 1e9)) << time_ns;
+    }
+}
+
+// The writer's own path for singles from 0.001 up to 2^23 against to_chars: the
+// ends of that range, values halfway between two shortest candidates (dyadic
+// fractions), the bottoms of binades, and random patterns of every kind.
+TEST(ScriptFormat, EverySingleIsWrittenAsToCharsWritesIt) {
+    std::vector<float> numbers = {0.001f, std::nextafter(0.001f, 0.0f), 8388608.0f,
+                                  std::nextafter(8388608.0f, 0.0f), 0.00146484375f, 0.0185546875f,
+                                  9999.5f, 10000.5f, 75600.04f, 1.0f - 0x1p-24f};
+    for (int exponent = -12; exponent <= 24; ++exponent) {
+        for (const float near : {std::ldexp(1.0f, exponent), std::ldexp(1.5f, exponent)}) {
+            numbers.push_back(near);
+            numbers.push_back(std::nextafter(near, 0.0f));
+            numbers.push_back(std::nextafter(near, HUGE_VALF));
+        }
+    }
+    std::uint64_t state = 7;
+    for (int i = 0; i < 300'000; ++i) {
+        state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+        const auto bits = static_cast<std::uint32_t>(state >> 32);
+        // Half in the range the writer formats itself, half anywhere.
+        const std::uint32_t in_range = 0x3a83126f + bits % (0x4b000000 - 0x3a83126f);
+        for (const std::uint32_t pattern : {in_range | (bits << 31), bits}) {
+            float number;
+            std::memcpy(&number, &pattern, sizeof number);
+            if (!std::isnan(number)) numbers.push_back(number);
+        }
+    }
+    // The trace's writer remembers recent texts: each number a second time too.
+    NumberWriter remembering;
+    int wrong = 0;
+    for (const float number : numbers) {
+        std::string out;
+        dv::appendNumber(out, number);
+        for (int time = 0; time < 2; ++time) {
+            char text[number_room];
+            out.push_back(' ');
+            out.append(text, remembering.write(text, number));
+        }
+        const std::string expected = shortest(number) + " " + shortest(number) + " " + shortest(number);
+        if (out != expected && ++wrong <= 10) ADD_FAILURE() << out << " for " << shortest(number);
     }
 }
 
@@ -184,6 +229,35 @@ TEST(Replay, ATraceRebuildsItsFrame) {
     EXPECT_EQ(std::memcmp(a.attributes, b.attributes, 640 * 480), 0);
     EXPECT_EQ(std::memcmp(a.palette, b.palette, 16 * sizeof(std::uint32_t)), 0);
     EXPECT_EQ(replayed.nowNs(), traced.nowNs());  // the same calls cost the same time
+}
+
+// The trace file writes lines in place in its own buffer: it holds exactly the
+// lines another sink is handed, a text far longer than its room included.
+TEST(TraceFileSink, HoldsTheLinesAnySinkIsHanded) {
+    const std::filesystem::path path = test::testFolder("trace_file") / "trace.txt";
+    const std::string long_text(300'000, 'x');
+    const auto run = [&](TraceSink& sink) {
+        test::ScriptedHost host;
+        MachineConfig config;
+        config.trace = &sink;
+        Machine m(host, config);
+        for (int i = 0; i < 3'000; ++i) drawSampler(m);
+        m.printText(long_text, false);
+        m.plotPoint(1, 2);
+    };
+    test::CollectingTrace lines;
+    run(lines);
+    {
+        TraceFile file(path.string());
+        run(file);
+        file.close();
+    }
+    std::string expected;
+    for (const std::string& line : lines.lines) expected += line + "\n";
+    const std::string written = test::slurp(path);
+    EXPECT_GT(written.size(), std::size_t{2} << 20);  // more than one block
+    EXPECT_TRUE(written == expected) << written.size() << " bytes, not " << expected.size();
+    if (!testing::Test::HasFailure()) std::filesystem::remove_all(path.parent_path());
 }
 
 }  // namespace

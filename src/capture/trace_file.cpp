@@ -13,7 +13,7 @@ namespace dv {
 TraceFile::TraceFile(const std::string& path)
     : path_(path), fd_(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666)) {
     if (fd_ < 0) throw RecordError(path + ": " + std::strerror(errno));
-    buffer_.reserve(block_bytes + 4096);
+    buffer_.resize(block_bytes + line_bytes);
 }
 
 TraceFile::~TraceFile() {
@@ -25,7 +25,7 @@ TraceFile::~TraceFile() {
 
 void TraceFile::flush() {
     const char* data = buffer_.data();
-    std::size_t left = write_error_ == 0 ? buffer_.size() : 0;
+    std::size_t left = write_error_ == 0 ? used_ : 0;
     while (left > 0) {
         const ssize_t written = ::write(fd_, data, left);
         if (written < 0 && errno == EINTR) continue;
@@ -36,7 +36,12 @@ void TraceFile::flush() {
         data += written;
         left -= static_cast<std::size_t>(written);
     }
-    buffer_.clear();
+    used_ = 0;
+}
+
+void TraceFile::makeRoom(std::size_t bytes) {
+    flush();
+    if (buffer_.size() < bytes) buffer_.resize(bytes);
 }
 
 void TraceFile::close() {

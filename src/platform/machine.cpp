@@ -126,10 +126,7 @@ void Machine::showStopScreen(const PlatformFault& stop) {
     halted_ = false;
     break_pending_ = false;
     keyboard_.clear();
-    if (tracing()) {
-        trace_line_ = "# stop: " + stop.message();
-        config_.trace->traceLine(trace_line_);
-    }
+    if (tracing()) config_.trace->traceLine("# stop: " + stop.message());
     if (stop.kind() == PlatformFault::Kind::Fault && display_.textColumn() != 1) {
         printStopLine("", true);
     }
@@ -149,47 +146,64 @@ Frame Machine::currentFrame() const {
 
 // --- Tracing --------------------------------------------------------------------
 
-Call Machine::traced(Op op, std::initializer_list<float> numbers) const {
-    Call call;
-    call.op = op;
-    for (const float number : numbers) call.numbers[call.number_count++] = number;
-    return call;
+namespace {
+
+constexpr std::size_t traced_number_room = 1 + number_room;  // a space and a number
+constexpr std::string_view result_mark = " -> ";
+
+template <class... Numbers>
+char* writeNumbers(NumberWriter& writer, char* at, Numbers... numbers) {
+    ((*at++ = ' ', at = writer.write(at, numbers)), ...);
+    return at;
 }
 
-void Machine::traceStore(Call& call, const BlockStore& store) {
-    call.store = store.name();
+char* writeResultMark(char* at) { return result_mark.copy(at, result_mark.size()) + at; }
+
+}  // namespace
+
+char* Machine::beginTraceLine(Op op, std::size_t room) {
+    char* at = config_.trace->lineRoom(seconds_room + 1 + op_name_room + room);
+    at = writeSeconds(at, nowNs());
+    *at++ = ' ';
+    return writeOpName(at, op);
+}
+
+template <class... Numbers>
+void Machine::traceCall(Op op, Numbers... numbers) {
+    char* const at = beginTraceLine(op, sizeof...(numbers) * traced_number_room);
+    config_.trace->endLine(writeNumbers(*trace_numbers_, at, numbers...));
+}
+
+std::size_t Machine::storeRoom(const BlockStore& store) {
+    return 1 + store.name().size() + traced_number_room;
+}
+
+char* Machine::traceStore(char* at, const BlockStore& store) {
+    *at++ = ' ';
+    at += store.name().copy(at, store.name().size());
     const auto known = traced_capacities_.find(store.name());
     if (known == traced_capacities_.end() || known->second != store.capacityBytes()) {
-        call.capacity_bytes = store.capacityBytes();
+        *at++ = ' ';
+        at = writeWhole(at, store.capacityBytes());
         traced_capacities_[store.name()] = store.capacityBytes();
     }
-}
-
-void Machine::trace(const Call& call, std::string_view result) {
-    trace_line_.clear();
-    appendSeconds(trace_line_, nowNs());
-    trace_line_.push_back(' ');
-    appendCall(trace_line_, call);
-    if (!result.empty()) {
-        trace_line_ += " -> ";
-        trace_line_ += result;
-    }
-    config_.trace->traceLine(trace_line_);
+    return at;
 }
 
 // --- Display --------------------------------------------------------------------
 
 void Machine::setDisplayMode() {
-    if (needsAttention()) [[unlikely]] attend([this] { trace(traced(Op::SetDisplayMode, {})); });
+    if (needsAttention()) [[unlikely]] attend([this] { traceCall(Op::SetDisplayMode); });
     charge(display_.setDisplayMode());
 }
 
 void Machine::setPaletteEntry(float attribute, std::int32_t value) {
     if (needsAttention()) [[unlikely]] {
         attend([=, this] {
-            Call call = traced(Op::SetPaletteEntry, {attribute});
-            call.palette_value = value;
-            trace(call);
+            char* at = beginTraceLine(Op::SetPaletteEntry, 2 * traced_number_room);
+            at = writeNumbers(*trace_numbers_, at, attribute);
+            *at++ = ' ';
+            config_.trace->endLine(writeWhole(at, value));
         });
     }
     display_.setPaletteEntry(attribute, value);
@@ -197,52 +211,52 @@ void Machine::setPaletteEntry(float attribute, std::int32_t value) {
 }
 
 void Machine::resetPalette() {
-    if (needsAttention()) [[unlikely]] attend([this] { trace(traced(Op::ResetPalette, {})); });
+    if (needsAttention()) [[unlikely]] attend([this] { traceCall(Op::ResetPalette); });
     display_.resetPalette();
     advance(costs_.call_ps);
 }
 
 void Machine::clearScreen() {
-    if (needsAttention()) [[unlikely]] attend([this] { trace(traced(Op::ClearScreen, {})); });
+    if (needsAttention()) [[unlikely]] attend([this] { traceCall(Op::ClearScreen); });
     charge(display_.clearScreen());
 }
 
 void Machine::plotPoint(float x, float y) {
-    if (needsAttention()) [[unlikely]] attend([=, this] { trace(traced(Op::PlotPoint, {x, y})); });
+    if (needsAttention()) [[unlikely]] attend([=, this] { traceCall(Op::PlotPoint, x, y); });
     charge(display_.plotPoint(x, y, display_.foreground()));
 }
 
 void Machine::plotPoint(float x, float y, float colour) {
     if (needsAttention()) [[unlikely]] {
-        attend([=, this] { trace(traced(Op::PlotPoint, {x, y, colour})); });
+        attend([=, this] { traceCall(Op::PlotPoint, x, y, colour); });
     }
     charge(display_.plotPoint(x, y, colour));
 }
 
 void Machine::drawLine(float x1, float y1, float x2, float y2) {
     if (needsAttention()) [[unlikely]] {
-        attend([=, this] { trace(traced(Op::DrawLine, {x1, y1, x2, y2})); });
+        attend([=, this] { traceCall(Op::DrawLine, x1, y1, x2, y2); });
     }
     charge(display_.drawLine(x1, y1, x2, y2, display_.foreground()));
 }
 
 void Machine::drawLine(float x1, float y1, float x2, float y2, float colour) {
     if (needsAttention()) [[unlikely]] {
-        attend([=, this] { trace(traced(Op::DrawLine, {x1, y1, x2, y2, colour})); });
+        attend([=, this] { traceCall(Op::DrawLine, x1, y1, x2, y2, colour); });
     }
     charge(display_.drawLine(x1, y1, x2, y2, colour));
 }
 
 void Machine::fillBox(float x1, float y1, float x2, float y2, float colour) {
     if (needsAttention()) [[unlikely]] {
-        attend([=, this] { trace(traced(Op::FillBox, {x1, y1, x2, y2, colour})); });
+        attend([=, this] { traceCall(Op::FillBox, x1, y1, x2, y2, colour); });
     }
     charge(display_.fillBox(x1, y1, x2, y2, colour));
 }
 
 void Machine::drawEllipse(float cx, float cy, float radius, float colour, float aspect) {
     if (needsAttention()) [[unlikely]] {
-        attend([=, this] { trace(traced(Op::DrawEllipse, {cx, cy, radius, colour, aspect})); });
+        attend([=, this] { traceCall(Op::DrawEllipse, cx, cy, radius, colour, aspect); });
     }
     charge(display_.drawEllipse(cx, cy, radius, colour, aspect));
 }
@@ -250,16 +264,14 @@ void Machine::drawEllipse(float cx, float cy, float radius, float colour, float 
 void Machine::drawArc(float cx, float cy, float radius, float colour, float start, float end,
                       float aspect) {
     if (needsAttention()) [[unlikely]] {
-        attend([=, this] {
-            trace(traced(Op::DrawArc, {cx, cy, radius, colour, start, end, aspect}));
-        });
+        attend([=, this] { traceCall(Op::DrawArc, cx, cy, radius, colour, start, end, aspect); });
     }
     charge(display_.drawArc(cx, cy, radius, colour, start, end, aspect));
 }
 
 void Machine::floodFill(float x, float y, float colour) {
     if (needsAttention()) [[unlikely]] {
-        attend([=, this] { trace(traced(Op::FloodFill, {x, y, colour})); });
+        attend([=, this] { traceCall(Op::FloodFill, x, y, colour); });
     }
     charge(display_.floodFill(x, y, colour));
 }
@@ -267,9 +279,9 @@ void Machine::floodFill(float x, float y, float colour) {
 void Machine::captureBlock(float x1, float y1, float x2, float y2, BlockStore& store) {
     if (needsAttention()) [[unlikely]] {
         attend([=, this, &store] {
-            Call call = traced(Op::CaptureBlock, {x1, y1, x2, y2});
-            traceStore(call, store);
-            trace(call);
+            char* at = beginTraceLine(Op::CaptureBlock, 4 * traced_number_room + storeRoom(store));
+            at = writeNumbers(*trace_numbers_, at, x1, y1, x2, y2);
+            config_.trace->endLine(traceStore(at, store));
         });
     }
     charge(display_.captureBlock(x1, y1, x2, y2, store));
@@ -278,10 +290,12 @@ void Machine::captureBlock(float x1, float y1, float x2, float y2, BlockStore& s
 void Machine::pasteBlock(float x, float y, const BlockStore& store, PasteMode mode) {
     if (needsAttention()) [[unlikely]] {
         attend([=, this, &store] {
-            Call call = traced(Op::PasteBlock, {x, y});
-            traceStore(call, store);
-            call.mode = mode;
-            trace(call);
+            constexpr std::string_view and_mode = " and", copy_mode = " copy";
+            char* at = beginTraceLine(Op::PasteBlock, 2 * traced_number_room + storeRoom(store) +
+                                                          copy_mode.size());
+            at = traceStore(writeNumbers(*trace_numbers_, at, x, y), store);
+            const std::string_view shown = mode == PasteMode::And ? and_mode : copy_mode;
+            config_.trace->endLine(shown.copy(at, shown.size()) + at);
         });
     }
     charge(display_.pasteBlock(x, y, store, mode));
@@ -291,7 +305,7 @@ void Machine::pasteBlock(float x, float y, const BlockStore& store, PasteMode mo
 
 void Machine::setTextPosition(float row, float column) {
     if (needsAttention()) [[unlikely]] {
-        attend([=, this] { trace(traced(Op::SetTextPosition, {row, column})); });
+        attend([=, this] { traceCall(Op::SetTextPosition, row, column); });
     }
     display_.setTextPosition(row, column);
     advance(costs_.call_ps);
@@ -299,7 +313,7 @@ void Machine::setTextPosition(float row, float column) {
 
 void Machine::setTextColour(float attribute) {
     if (needsAttention()) [[unlikely]] {
-        attend([=, this] { trace(traced(Op::SetTextColour, {attribute})); });
+        attend([=, this] { traceCall(Op::SetTextColour, attribute); });
     }
     display_.setTextColour(attribute);
     advance(costs_.call_ps);
@@ -308,10 +322,12 @@ void Machine::setTextColour(float attribute) {
 void Machine::printText(std::string_view text, bool newline) {
     if (needsAttention()) [[unlikely]] {
         attend([=, this] {
-            Call call = traced(Op::PrintText, {});
-            call.text = text;
-            call.newline = newline;
-            trace(call);
+            char* at = beginTraceLine(Op::PrintText, 1 + textRoom(text.size()) + 2);
+            *at++ = ' ';
+            at = writeText(at, text);
+            *at++ = ' ';
+            *at++ = newline ? '1' : '0';
+            config_.trace->endLine(at);
         });
     }
     charge(display_.printText(text, newline));
@@ -327,9 +343,8 @@ std::string Machine::readKey() {
     if (keyboard_.size() != 0) key = keyText(*keyboard_.take());
     if (tracing()) [[unlikely]] {
         traceApart([&key, this] {
-            std::string result;
-            appendText(result, key);
-            trace(traced(Op::ReadKey, {}), result);
+            char* const at = beginTraceLine(Op::ReadKey, result_mark.size() + textRoom(key.size()));
+            config_.trace->endLine(writeText(writeResultMark(at), key));
         });
     }
     advance(costs_.read_key_ps);
@@ -341,9 +356,8 @@ float Machine::clockSeconds() {
     const float seconds = clock_.seconds(nowNs());
     if (tracing()) [[unlikely]] {
         traceApart([=, this] {
-            std::string result;
-            appendNumber(result, seconds);
-            trace(traced(Op::ClockSeconds, {}), result);
+            char* const at = beginTraceLine(Op::ClockSeconds, result_mark.size() + number_room);
+            config_.trace->endLine(trace_numbers_->write(writeResultMark(at), seconds));
         });
     }
     advance(costs_.clock_read_ps);
@@ -351,9 +365,7 @@ float Machine::clockSeconds() {
 }
 
 void Machine::seedRandom(float value) {
-    if (needsAttention()) [[unlikely]] {
-        attend([=, this] { trace(traced(Op::SeedRandom, {value})); });
-    }
+    if (needsAttention()) [[unlikely]] attend([=, this] { traceCall(Op::SeedRandom, value); });
     seed_taken_ = config_.seed.value_or(RandomSource::seedOf(value));
     random_.seed(*seed_taken_);
     advance(costs_.call_ps);
@@ -364,9 +376,8 @@ float Machine::randomUnit() {
     const float value = random_.unit();
     if (tracing()) [[unlikely]] {
         traceApart([=, this] {
-            std::string result;
-            appendNumber(result, value);
-            trace(traced(Op::RandomUnit, {}), result);
+            char* const at = beginTraceLine(Op::RandomUnit, result_mark.size() + number_room);
+            config_.trace->endLine(trace_numbers_->write(writeResultMark(at), value));
         });
     }
     advance(costs_.random_draw_ps);
@@ -375,7 +386,7 @@ float Machine::randomUnit() {
 
 void Machine::playTone(float frequency, float duration_ticks) {
     if (needsAttention()) [[unlikely]] {
-        attend([=, this] { trace(traced(Op::PlayTone, {frequency, duration_ticks})); });
+        attend([=, this] { traceCall(Op::PlayTone, frequency, duration_ticks); });
     }
     const int frequency_hz = toWhole(frequency);
     if (frequency_hz != 0 && frequency_hz < lowest_tone_hz) {
@@ -395,9 +406,7 @@ void Machine::playTone(float frequency, float duration_ticks) {
 }
 
 void Machine::pauseSeconds(float seconds) {
-    if (needsAttention()) [[unlikely]] {
-        attend([=, this] { trace(traced(Op::PauseSeconds, {seconds})); });
-    }
+    if (needsAttention()) [[unlikely]] attend([=, this] { traceCall(Op::PauseSeconds, seconds); });
     const std::int64_t whole_seconds = std::max<std::int64_t>(0, toWhole(seconds));
     const std::int64_t end_ps = now_ps_ + whole_seconds * ps_per_second;
     // Only a key pressed from now on ends the pause; one already waiting does not.

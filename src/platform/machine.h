@@ -9,7 +9,7 @@
 // operation; a pending halt (Ctrl+NumLock, Pause) holds the machine before the
 // next operation until another key arrives.
 #include <cstdint>
-#include <initializer_list>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -159,10 +159,14 @@ private:
     void stepTowards(std::int64_t limit_ps);
     void presentDueFrames();
     bool tracing() const { return config_.trace != nullptr; }
-    void trace(const Call& call, std::string_view result = {});
-    Call traced(Op op, std::initializer_list<float> numbers) const;
-    // A store's name and, the first time or when it changed, its capacity.
-    void traceStore(Call& call, const BlockStore& store);
+    // A trace line is written in place in the sink: the time and the operation's
+    // name, then up to `room` more characters, then the sink's endLine.
+    char* beginTraceLine(Op op, std::size_t room);
+    template <class... Numbers>
+    void traceCall(Op op, Numbers... numbers);
+    // A space, a store's name and, the first time or when it changed, its capacity.
+    static std::size_t storeRoom(const BlockStore& store);
+    char* traceStore(char* at, const BlockStore& store);
     void printStopLine(std::string_view text, bool newline);
 
     Host& host_;
@@ -184,7 +188,8 @@ private:
     bool stopping_ = false;                  // the stop screen is up: no more halts
     std::optional<std::uint32_t> seed_taken_;
     std::unordered_map<std::string, std::int32_t> traced_capacities_;
-    std::string trace_line_;
+    std::unique_ptr<NumberWriter> trace_numbers_ =
+        config_.trace ? std::make_unique<NumberWriter>() : nullptr;
 };
 
 }  // namespace dv

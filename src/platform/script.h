@@ -8,6 +8,7 @@
 // reads, " -> " and the result behind; the parser skips both. docs/replay-format.md
 // describes the format for people.
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <stdexcept>
@@ -41,10 +42,39 @@ struct Call {
     PasteMode mode = PasteMode::Copy;            // pasteBlock
 };
 
-// Appenders of the format's pieces.
+// Writers of the format's pieces straight into a line being made: each writes at
+// `at`, which must have room for the most that piece can take, and returns where
+// it ended. They may scribble on that room past the end they return.
+inline constexpr std::size_t number_room = 32;   // writeNumber, writeWhole
+inline constexpr std::size_t seconds_room = 32;  // writeSeconds
+inline constexpr std::size_t op_name_room = 16;  // writeOpName
+constexpr std::size_t textRoom(std::size_t size) { return 2 + 4 * size; }  // writeText
+char* writeNumber(char* at, float value);
+char* writeWhole(char* at, std::int32_t value);
+char* writeSeconds(char* at, std::int64_t time_ns);  // a trace line's time
+char* writeText(char* at, std::string_view text);    // quoted, escaped
+char* writeOpName(char* at, Op op);
+
+// writeNumber with a memory of the texts of recent singles, which a trace
+// repeats often (a coordinate, a scale).
+class NumberWriter {
+public:
+    char* write(char* at, float value);
+
+private:
+    static constexpr int recent_bits = 8;
+    struct Text {
+        std::uint32_t bits = 0;  // of the magnitude; 0, a whole number, is never kept
+        std::uint32_t size = 0;
+        char text[16] = {};
+    };
+    std::array<Text, std::size_t{1} << recent_bits> recent_{};
+};
+
+// The same pieces appended to a string.
 void appendNumber(std::string& out, float value);
-void appendSeconds(std::string& out, std::int64_t time_ns);  // a trace line's time
-void appendText(std::string& out, std::string_view text);    // quoted, escaped
+void appendSeconds(std::string& out, std::int64_t time_ns);
+void appendText(std::string& out, std::string_view text);
 // The call without time or result.
 void appendCall(std::string& out, const Call& call);
 
