@@ -64,13 +64,13 @@ struct EllipseShape {
 // Scratch it holds nothing a copy needs, so a copy starts empty.
 class EllipseShapes {
 public:
-    static constexpr int slots = 16;
+    static constexpr int slots = 128;
     EllipseShapes() = default;
     EllipseShapes(const EllipseShapes&) {}
     EllipseShapes& operator=(const EllipseShapes&) { return *this; }
     EllipseShape& slotFor(int radius, std::uint32_t aspect_bits) {
         const std::uint32_t key = (static_cast<std::uint32_t>(radius) * 0x9E3779B1U) ^ aspect_bits;
-        return shapes_[(key * 0x85EBCA77U) >> 28];
+        return shapes_[(key * 0x85EBCA77U) >> 25];
     }
 
 private:
