@@ -332,11 +332,15 @@ DrawWork Display::drawEllipse(float cx, float cy, float radius, float colour, fl
     const auto inside = [](int x, int y, PixelOffset half) {
         return x - half.dx >= 0 && x + half.dx < width && y - half.dy >= 0 && y + half.dy < height;
     };
-    // A squeezed ellipse of a shape drawn before, wholly on the screen: its pixels
-    // are known, without the squeeze or the walk.
+    // The two commonest cases go first: a circle wholly on the screen (the stars'
+    // dots, the walkers' heads), and a squeezed ellipse of a shape drawn before,
+    // wholly on the screen, whose pixels are known without the squeeze or the walk.
+    if (aspect == 1 && r > 0 && inside(x, y, {.dx = r, .dy = r})) {
+        return {.scattered_pixels = writeCircle(row(y) + x, r, attribute), .run_pixels = 0};
+    }
     EllipseShape& shape = ellipse_shapes_.slotFor(r, std::bit_cast<std::uint32_t>(aspect));
-    if (aspect != 1 && shape.radius == r &&
-        shape.aspect_bits == std::bit_cast<std::uint32_t>(aspect) && inside(x, y, shape.half)) {
+    if (shape.radius == r && shape.aspect_bits == std::bit_cast<std::uint32_t>(aspect) &&
+        aspect != 1 && inside(x, y, shape.half)) {
         std::uint8_t* const centre = row(y) + x;
         for (const std::int32_t offset : shape.offsets) centre[offset] = attribute;
         return {.scattered_pixels = std::ssize(shape.offsets), .run_pixels = 0};
