@@ -111,10 +111,13 @@ export const tests = [
     await start(page);
     await untilVirtual(page, 3.5);
     await page.keyboard.press('Shift+Slash');
+    // The credit fills the strip with hundreds of pixels of attribute 4; a face of
+    // the night scene that reaches into the strip brings a few of its own, which
+    // must not pass for it.
     let strip = null;
     for (let tries = 0; tries < 120; ++tries) {
       strip = await nextCreditStrip(page);
-      if (strip.counts[4]) break;
+      if (strip.counts[4] > 300) break;
     }
     await untilPalette15(page, defaultWhite, 10000);
     await close();
