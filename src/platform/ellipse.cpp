@@ -340,7 +340,7 @@ DrawWork Display::drawEllipse(float cx, float cy, float radius, float colour, fl
     }
     EllipseShape& shape = ellipse_shapes_.slotFor(r, std::bit_cast<std::uint32_t>(aspect));
     if (shape.radius == r && shape.aspect_bits == std::bit_cast<std::uint32_t>(aspect) &&
-        aspect != 1 && inside(x, y, shape.half)) {
+        inside(x, y, shape.half)) {
         std::uint8_t* const centre = row(y) + x;
         for (const std::int32_t offset : shape.offsets) centre[offset] = attribute;
         return {.scattered_pixels = std::ssize(shape.offsets), .run_pixels = 0};
