@@ -19,65 +19,48 @@ constexpr std::int64_t no_limit = std::numeric_limits<std::int64_t>::max();
 Machine::Machine(Host& host, const MachineConfig& config)
     : host_(host),
       config_(config),
-      costs_(Costs::forSpeed(config.speed)),
-      clock_(config.start_time_of_day_ns) {}
+      state_{.costs = Costs::forSpeed(config.speed),
+             .clock = DosClock(config.start_time_of_day_ns)} {}
 
-MachineState Machine::saveState() const {
-    return MachineState{costs_,       display_,        speaker_,  keyboard_,     clock_,
-                        random_,      now_ps_,         next_frame_, key_presses_, break_pending_,
-                        halted_,      stopping_,       traced_capacities_, seed_taken_};
-}
+MachineState Machine::saveState() const { return state_; }
 
 void Machine::restoreState(const MachineState& state) {
-    costs_ = state.costs;
-    display_ = state.display;
-    speaker_ = state.speaker;
-    keyboard_ = state.keyboard;
-    clock_ = state.clock;
-    random_ = state.random;
-    now_ps_ = state.now_ps;
-    next_frame_ = state.next_frame;
-    next_frame_ps_ = frameTimePs(next_frame_);
-    key_presses_ = state.key_presses;
-    break_pending_ = state.break_pending;
-    halted_ = state.halted;
-    stopping_ = state.stopping;
-    traced_capacities_ = state.traced_capacities;
-    seed_taken_ = state.seed_taken;
+    state_ = state;
+    next_frame_ps_ = frameTimePs(state_.next_frame);
 }
 
 // --- Time, frames and the stop path -------------------------------------------
 
-// now_ps_ is never negative, so now_ps_ >= next_frame_ps_ exactly when nowNs() has
+// now_ps is never negative, so now_ps >= next_frame_ps_ exactly when nowNs() has
 // reached the frame's nanosecond.
 void Machine::presentDueFrames() {
-    while (now_ps_ >= next_frame_ps_) {
-        const Frame frame{display_.pixels(), display_.palette().data(), next_frame_ - 1,
-                          frameTimeNs(next_frame_)};
-        ++next_frame_;
-        next_frame_ps_ = frameTimePs(next_frame_);
+    while (state_.now_ps >= next_frame_ps_) {
+        const Frame frame{state_.display.pixels(), state_.display.palette().data(),
+                          state_.next_frame - 1, frameTimeNs(state_.next_frame)};
+        ++state_.next_frame;
+        next_frame_ps_ = frameTimePs(state_.next_frame);
         host_.presentFrame(frame, *this);
     }
 }
 
 void Machine::advance(std::int64_t cost_ps) {
-    now_ps_ += cost_ps;
-    if (now_ps_ >= next_frame_ps_) [[unlikely]] presentDueFrames();
+    state_.now_ps += cost_ps;
+    if (state_.now_ps >= next_frame_ps_) [[unlikely]] presentDueFrames();
 }
 
 void Machine::charge(const DrawWork& work) {
-    advance(costs_.call_ps + work.scattered_pixels * costs_.scattered_pixel_ps +
-            work.run_pixels * costs_.run_pixel_ps);
+    advance(state_.costs.call_ps + work.scattered_pixels * state_.costs.scattered_pixel_ps +
+            work.run_pixels * state_.costs.run_pixel_ps);
 }
 
 void Machine::stepTowards(std::int64_t limit_ps) {
-    now_ps_ = std::max(now_ps_, std::min(limit_ps, next_frame_ps_));
+    state_.now_ps = std::max(state_.now_ps, std::min(limit_ps, next_frame_ps_));
     presentDueFrames();
 }
 
 void Machine::throwIfBreak() {
-    if (!break_pending_) return;
-    break_pending_ = false;
+    if (!state_.break_pending) return;
+    state_.break_pending = false;
     throw PlatformFault(fault::break_message, PlatformFault::Kind::Break);
 }
 
@@ -85,9 +68,9 @@ void Machine::holdOrBreak() {
     throwIfBreak();
     // A halt holds the machine frame by frame while the clock runs on; the key that
     // ends it is discarded in pressKey. A host that can deliver no more keys ends it.
-    while (halted_) {
+    while (state_.halted) {
         if (!host_.keysMayCome()) {
-            halted_ = false;
+            state_.halted = false;
             break;
         }
         stepTowards(no_limit);
@@ -98,42 +81,42 @@ void Machine::holdOrBreak() {
 void Machine::pressKey(const KeyEvent& key) {
     switch (key.kind) {
         case KeyKind::Break:
-            break_pending_ = true;
-            halted_ = false;
+            state_.break_pending = true;
+            state_.halted = false;
             return;
         case KeyKind::Halt:
-            if (!stopping_) halted_ = true;
+            if (!state_.stopping) state_.halted = true;
             return;
         case KeyKind::Character:
         case KeyKind::Extended:
             // Insert is a toggle key: it does not end a halt and reaches the buffer.
-            if (halted_ && !(key.kind == KeyKind::Extended && key.code == insert_scan_code)) {
-                halted_ = false;
+            if (state_.halted && !(key.kind == KeyKind::Extended && key.code == insert_scan_code)) {
+                state_.halted = false;
                 return;
             }
-            ++key_presses_;
-            keyboard_.push(key);
+            ++state_.key_presses;
+            state_.keyboard.push(key);
             return;
     }
 }
 
 void Machine::printStopLine(std::string_view text, bool newline) {
-    charge(display_.printText(text, newline));
+    charge(state_.display.printText(text, newline));
 }
 
 void Machine::showStopScreen(const PlatformFault& stop) {
-    stopping_ = true;
-    halted_ = false;
-    break_pending_ = false;
-    keyboard_.clear();
+    state_.stopping = true;
+    state_.halted = false;
+    state_.break_pending = false;
+    state_.keyboard.clear();
     if (tracing()) config_.trace->traceLine("# stop: " + stop.message());
-    if (stop.kind() == PlatformFault::Kind::Fault && display_.textColumn() != 1) {
+    if (stop.kind() == PlatformFault::Kind::Fault && state_.display.textColumn() != 1) {
         printStopLine("", true);
     }
     printStopLine(stop.message(), true);
     printStopLine("Hit any key to return to system", false);
-    const std::int64_t presses = key_presses_;
-    while (key_presses_ == presses && !break_pending_ && host_.keysMayCome()) {
+    const std::int64_t presses = state_.key_presses;
+    while (state_.key_presses == presses && !state_.break_pending && host_.keysMayCome()) {
         stepTowards(no_limit);
     }
 }
@@ -141,7 +124,8 @@ void Machine::showStopScreen(const PlatformFault& stop) {
 void Machine::presentFinalFrame() { stepTowards(no_limit); }
 
 Frame Machine::currentFrame() const {
-    return {display_.pixels(), display_.palette().data(), next_frame_ - 1, nowNs()};
+    return {state_.display.pixels(), state_.display.palette().data(), state_.next_frame - 1,
+            nowNs()};
 }
 
 // --- Tracing --------------------------------------------------------------------
@@ -181,11 +165,11 @@ std::size_t Machine::storeRoom(const BlockStore& store) {
 char* Machine::traceStore(char* at, const BlockStore& store) {
     *at++ = ' ';
     at += store.name().copy(at, store.name().size());
-    const auto known = traced_capacities_.find(store.name());
-    if (known == traced_capacities_.end() || known->second != store.capacityBytes()) {
+    const auto known = state_.traced_capacities.find(store.name());
+    if (known == state_.traced_capacities.end() || known->second != store.capacityBytes()) {
         *at++ = ' ';
         at = writeWhole(at, store.capacityBytes());
-        traced_capacities_[store.name()] = store.capacityBytes();
+        state_.traced_capacities[store.name()] = store.capacityBytes();
     }
     return at;
 }
@@ -194,7 +178,7 @@ char* Machine::traceStore(char* at, const BlockStore& store) {
 
 void Machine::setDisplayMode() {
     if (needsAttention()) [[unlikely]] attend([this] { traceCall(Op::SetDisplayMode); });
-    charge(display_.setDisplayMode());
+    charge(state_.display.setDisplayMode());
 }
 
 void Machine::setPaletteEntry(float attribute, std::int32_t value) {
@@ -206,59 +190,59 @@ void Machine::setPaletteEntry(float attribute, std::int32_t value) {
             config_.trace->endLine(writeWhole(at, value));
         });
     }
-    display_.setPaletteEntry(attribute, value);
-    advance(costs_.call_ps);
+    state_.display.setPaletteEntry(attribute, value);
+    advance(state_.costs.call_ps);
 }
 
 void Machine::resetPalette() {
     if (needsAttention()) [[unlikely]] attend([this] { traceCall(Op::ResetPalette); });
-    display_.resetPalette();
-    advance(costs_.call_ps);
+    state_.display.resetPalette();
+    advance(state_.costs.call_ps);
 }
 
 void Machine::clearScreen() {
     if (needsAttention()) [[unlikely]] attend([this] { traceCall(Op::ClearScreen); });
-    charge(display_.clearScreen());
+    charge(state_.display.clearScreen());
 }
 
 void Machine::plotPoint(float x, float y) {
     if (needsAttention()) [[unlikely]] attend([=, this] { traceCall(Op::PlotPoint, x, y); });
-    charge(display_.plotPoint(x, y, display_.foreground()));
+    charge(state_.display.plotPoint(x, y, state_.display.foreground()));
 }
 
 void Machine::plotPoint(float x, float y, float colour) {
     if (needsAttention()) [[unlikely]] {
         attend([=, this] { traceCall(Op::PlotPoint, x, y, colour); });
     }
-    charge(display_.plotPoint(x, y, colour));
+    charge(state_.display.plotPoint(x, y, colour));
 }
 
 void Machine::drawLine(float x1, float y1, float x2, float y2) {
     if (needsAttention()) [[unlikely]] {
         attend([=, this] { traceCall(Op::DrawLine, x1, y1, x2, y2); });
     }
-    charge(display_.drawLine(x1, y1, x2, y2, display_.foreground()));
+    charge(state_.display.drawLine(x1, y1, x2, y2, state_.display.foreground()));
 }
 
 void Machine::drawLine(float x1, float y1, float x2, float y2, float colour) {
     if (needsAttention()) [[unlikely]] {
         attend([=, this] { traceCall(Op::DrawLine, x1, y1, x2, y2, colour); });
     }
-    charge(display_.drawLine(x1, y1, x2, y2, colour));
+    charge(state_.display.drawLine(x1, y1, x2, y2, colour));
 }
 
 void Machine::fillBox(float x1, float y1, float x2, float y2, float colour) {
     if (needsAttention()) [[unlikely]] {
         attend([=, this] { traceCall(Op::FillBox, x1, y1, x2, y2, colour); });
     }
-    charge(display_.fillBox(x1, y1, x2, y2, colour));
+    charge(state_.display.fillBox(x1, y1, x2, y2, colour));
 }
 
 void Machine::drawEllipse(float cx, float cy, float radius, float colour, float aspect) {
     if (needsAttention()) [[unlikely]] {
         attend([=, this] { traceCall(Op::DrawEllipse, cx, cy, radius, colour, aspect); });
     }
-    charge(display_.drawEllipse(cx, cy, radius, colour, aspect));
+    charge(state_.display.drawEllipse(cx, cy, radius, colour, aspect));
 }
 
 void Machine::drawArc(float cx, float cy, float radius, float colour, float start, float end,
@@ -266,14 +250,14 @@ void Machine::drawArc(float cx, float cy, float radius, float colour, float star
     if (needsAttention()) [[unlikely]] {
         attend([=, this] { traceCall(Op::DrawArc, cx, cy, radius, colour, start, end, aspect); });
     }
-    charge(display_.drawArc(cx, cy, radius, colour, start, end, aspect));
+    charge(state_.display.drawArc(cx, cy, radius, colour, start, end, aspect));
 }
 
 void Machine::floodFill(float x, float y, float colour) {
     if (needsAttention()) [[unlikely]] {
         attend([=, this] { traceCall(Op::FloodFill, x, y, colour); });
     }
-    charge(display_.floodFill(x, y, colour));
+    charge(state_.display.floodFill(x, y, colour));
 }
 
 void Machine::captureBlock(float x1, float y1, float x2, float y2, BlockStore& store) {
@@ -284,7 +268,7 @@ void Machine::captureBlock(float x1, float y1, float x2, float y2, BlockStore& s
             config_.trace->endLine(traceStore(at, store));
         });
     }
-    charge(display_.captureBlock(x1, y1, x2, y2, store));
+    charge(state_.display.captureBlock(x1, y1, x2, y2, store));
 }
 
 void Machine::pasteBlock(float x, float y, const BlockStore& store, PasteMode mode) {
@@ -298,7 +282,7 @@ void Machine::pasteBlock(float x, float y, const BlockStore& store, PasteMode mo
             config_.trace->endLine(shown.copy(at, shown.size()) + at);
         });
     }
-    charge(display_.pasteBlock(x, y, store, mode));
+    charge(state_.display.pasteBlock(x, y, store, mode));
 }
 
 // --- Text -----------------------------------------------------------------------
@@ -307,16 +291,16 @@ void Machine::setTextPosition(float row, float column) {
     if (needsAttention()) [[unlikely]] {
         attend([=, this] { traceCall(Op::SetTextPosition, row, column); });
     }
-    display_.setTextPosition(row, column);
-    advance(costs_.call_ps);
+    state_.display.setTextPosition(row, column);
+    advance(state_.costs.call_ps);
 }
 
 void Machine::setTextColour(float attribute) {
     if (needsAttention()) [[unlikely]] {
         attend([=, this] { traceCall(Op::SetTextColour, attribute); });
     }
-    display_.setTextColour(attribute);
-    advance(costs_.call_ps);
+    state_.display.setTextColour(attribute);
+    advance(state_.costs.call_ps);
 }
 
 void Machine::printText(std::string_view text, bool newline) {
@@ -330,7 +314,7 @@ void Machine::printText(std::string_view text, bool newline) {
             config_.trace->endLine(at);
         });
     }
-    charge(display_.printText(text, newline));
+    charge(state_.display.printText(text, newline));
 }
 
 // --- Keyboard, clock, tone and random source ---------------------------------------
@@ -340,47 +324,47 @@ std::string Machine::readKey() {
     std::string key;
     // Tested before taking: most reads find the buffer empty, and an empty
     // optional's partly written bytes would be read back whole.
-    if (keyboard_.size() != 0) key = keyText(*keyboard_.take());
+    if (state_.keyboard.size() != 0) key = keyText(*state_.keyboard.take());
     if (tracing()) [[unlikely]] {
         traceApart([&key, this] {
             char* const at = beginTraceLine(Op::ReadKey, result_mark.size() + textRoom(key.size()));
             config_.trace->endLine(writeText(writeResultMark(at), key));
         });
     }
-    advance(costs_.read_key_ps);
+    advance(state_.costs.read_key_ps);
     return key;
 }
 
 float Machine::clockSeconds() {
     beginOperation();
-    const float seconds = clock_.seconds(nowNs());
+    const float seconds = state_.clock.seconds(nowNs());
     if (tracing()) [[unlikely]] {
         traceApart([=, this] {
             char* const at = beginTraceLine(Op::ClockSeconds, result_mark.size() + number_room);
             config_.trace->endLine(trace_numbers_->write(writeResultMark(at), seconds));
         });
     }
-    advance(costs_.clock_read_ps);
+    advance(state_.costs.clock_read_ps);
     return seconds;
 }
 
 void Machine::seedRandom(float value) {
     if (needsAttention()) [[unlikely]] attend([=, this] { traceCall(Op::SeedRandom, value); });
-    seed_taken_ = config_.seed.value_or(RandomSource::seedOf(value));
-    random_.seed(*seed_taken_);
-    advance(costs_.call_ps);
+    state_.seed_taken = config_.seed.value_or(RandomSource::seedOf(value));
+    state_.random.seed(*state_.seed_taken);
+    advance(state_.costs.call_ps);
 }
 
 float Machine::randomUnit() {
     beginOperation();
-    const float value = random_.unit();
+    const float value = state_.random.unit();
     if (tracing()) [[unlikely]] {
         traceApart([=, this] {
             char* const at = beginTraceLine(Op::RandomUnit, result_mark.size() + number_room);
             config_.trace->endLine(trace_numbers_->write(writeResultMark(at), value));
         });
     }
-    advance(costs_.random_draw_ps);
+    advance(state_.costs.random_draw_ps);
     return value;
 }
 
@@ -396,26 +380,26 @@ void Machine::playTone(float frequency, float duration_ticks) {
     if (!(duration_ticks >= 0 && duration_ticks <= longest_tone_ticks)) {
         throw PlatformFault(fault::illegal_function_call);
     }
-    const std::int64_t busy_until_ps = speaker_.busyUntilNs() * ps_per_ns;
-    while (now_ps_ < busy_until_ps) {
+    const std::int64_t busy_until_ps = state_.speaker.busyUntilNs() * ps_per_ns;
+    while (state_.now_ps < busy_until_ps) {
         stepTowards(busy_until_ps);
         throwIfBreak();
     }
-    speaker_.start({nowNs(), dos_clock::ticksToNs(duration_ticks), frequency_hz});
-    advance(costs_.call_ps);
+    state_.speaker.start({nowNs(), dos_clock::ticksToNs(duration_ticks), frequency_hz});
+    advance(state_.costs.call_ps);
 }
 
 void Machine::pauseSeconds(float seconds) {
     if (needsAttention()) [[unlikely]] attend([=, this] { traceCall(Op::PauseSeconds, seconds); });
     const std::int64_t whole_seconds = std::max<std::int64_t>(0, toWhole(seconds));
-    const std::int64_t end_ps = now_ps_ + whole_seconds * ps_per_second;
+    const std::int64_t end_ps = state_.now_ps + whole_seconds * ps_per_second;
     // Only a key pressed from now on ends the pause; one already waiting does not.
-    const std::int64_t presses = key_presses_;
-    while (now_ps_ < end_ps && key_presses_ == presses) {
+    const std::int64_t presses = state_.key_presses;
+    while (state_.now_ps < end_ps && state_.key_presses == presses) {
         stepTowards(end_ps);
         throwIfBreak();
     }
-    advance(costs_.call_ps);
+    advance(state_.costs.call_ps);
 }
 
 }  // namespace dv

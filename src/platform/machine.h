@@ -47,11 +47,11 @@ struct MachineState {
     DosClock clock{0};
     RandomSource random;
     std::int64_t now_ps = 0;
-    std::int64_t next_frame = 1;
-    std::int64_t key_presses = 0;
+    std::int64_t next_frame = 1;   // the number of the next frame to present
+    std::int64_t key_presses = 0;  // ordinary and extended keys delivered so far
     bool break_pending = false;
     bool halted = false;
-    bool stopping = false;
+    bool stopping = false;         // the stop screen is up: no more halts
     std::unordered_map<std::string, std::int32_t> traced_capacities;
     std::optional<std::uint32_t> seed_taken;
 };
@@ -97,24 +97,26 @@ public:
 
     // What hosts see (host.h).
     void pressKey(const KeyEvent& key) override;
-    const Speaker& speaker() const override { return speaker_; }
-    std::int64_t nowNs() const override { return now_ps_ / ps_per_ns; }
-    bool halted() const override { return halted_; }
-    std::size_t keysWaiting() const override { return keyboard_.size(); }
+    const Speaker& speaker() const override { return state_.speaker; }
+    std::int64_t nowNs() const override { return state_.now_ps / ps_per_ns; }
+    bool halted() const override { return state_.halted; }
+    std::size_t keysWaiting() const override { return state_.keyboard.size(); }
 
     // The seed the random source took (the given one or the clock's), once the
     // show has seeded it.
-    std::optional<std::uint32_t> seedTaken() const { return seed_taken_; }
+    std::optional<std::uint32_t> seedTaken() const { return state_.seed_taken; }
 
     // The machine's state between two operations, and the same state put back
     // into another machine of the same configuration.
     MachineState saveState() const;
     void restoreState(const MachineState& state);
     // The virtual time of the last frame presented (0 before the first).
-    std::int64_t lastFrameNs() const { return next_frame_ > 1 ? frameTimeNs(next_frame_ - 1) : 0; }
+    std::int64_t lastFrameNs() const {
+        return state_.next_frame > 1 ? frameTimeNs(state_.next_frame - 1) : 0;
+    }
 
     // For tools and tests.
-    const Display& display() const { return display_; }
+    const Display& display() const { return state_.display; }
     // The picture as it stands now (not necessarily a presented frame).
     Frame currentFrame() const;
     // At the end of a run: moves time on to the next frame's time and presents the
@@ -132,13 +134,13 @@ private:
     // Before every operation: a pending Ctrl+Break throws, a halt holds. The test is
     // inline: it is all that most operations pay.
     void beginOperation() {
-        if (break_pending_ || halted_) [[unlikely]] holdOrBreak();
+        if (state_.break_pending || state_.halted) [[unlikely]] holdOrBreak();
     }
     // The same for an operation traced before it acts, with the trace's test in the
     // same one. What the three need is done out of line, so that the common path
     // keeps the operation's arguments in registers instead of saving them for calls
     // it does not make.
-    bool needsAttention() const { return break_pending_ | halted_ | tracing(); }
+    bool needsAttention() const { return state_.break_pending | state_.halted | tracing(); }
     template <typename TraceCall>
     [[gnu::noinline]] void attend(const TraceCall& trace_call) {
         beginOperation();
@@ -171,23 +173,10 @@ private:
 
     Host& host_;
     MachineConfig config_;
-    Costs costs_;
-    Display display_;
-    Speaker speaker_;
-    Keyboard keyboard_;
-    DosClock clock_;
-    RandomSource random_;
-    std::int64_t now_ps_ = 0;
-    std::int64_t next_frame_ = 1;            // the number of the next frame to present
-    // When it falls, kept in picoseconds as now_ps_ is, so that advancing time
-    // compares without dividing.
+    MachineState state_;
+    // When the next frame falls, kept in picoseconds as now_ps is, so that
+    // advancing time compares without dividing.
     std::int64_t next_frame_ps_ = frameTimePs(1);
-    std::int64_t key_presses_ = 0;           // ordinary and extended keys delivered so far
-    bool break_pending_ = false;
-    bool halted_ = false;
-    bool stopping_ = false;                  // the stop screen is up: no more halts
-    std::optional<std::uint32_t> seed_taken_;
-    std::unordered_map<std::string, std::int32_t> traced_capacities_;
     std::unique_ptr<NumberWriter> trace_numbers_ =
         config_.trace ? std::make_unique<NumberWriter>() : nullptr;
 };
