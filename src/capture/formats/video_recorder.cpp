@@ -92,6 +92,21 @@ void VideoRecorder::fail(const std::string& what, int code) const {
     throw RecordError(path_ + ": " + what + ": " + errorText(code));
 }
 
+AVStream* VideoRecorder::openStream(AVCodecContext& codec, const AVCodec* encoder,
+                                    const CodecOptions& options, const std::string& kind) {
+    if ((output_->oformat->flags & AVFMT_GLOBALHEADER) != 0) codec.flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    AVDictionary* dictionary = dictionaryOf(options);
+    const int opened = avcodec_open2(&codec, encoder, &dictionary);
+    av_dict_free(&dictionary);
+    if (opened < 0) fail("cannot open the " + kind + " encoder", opened);
+    AVStream* stream = avformat_new_stream(output_.get(), nullptr);
+    if (stream == nullptr) fail("cannot set up the " + kind + " stream", AVERROR(ENOMEM));
+    const int described = avcodec_parameters_from_context(stream->codecpar, &codec);
+    if (described < 0) fail("cannot set up the " + kind + " stream", described);
+    stream->time_base = codec.time_base;
+    return stream;
+}
+
 void VideoRecorder::openVideo(const VideoEncoding& video) {
     const AVCodec* encoder = avcodec_find_encoder_by_name(video.encoder);
     if (encoder == nullptr) {
@@ -116,18 +131,8 @@ void VideoRecorder::openVideo(const VideoEncoding& video) {
     // 6 recorded the reference run fastest; 10 and 12 took twice as long. Fewer
     // when the process may run on fewer processors (taskset, a container's share).
     codec.thread_count = static_cast<int>(std::clamp(usableProcessors(), 1u, max_threads));
-    if ((output_->oformat->flags & AVFMT_GLOBALHEADER) != 0) codec.flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
 
-    AVDictionary* options = dictionaryOf(video.options);
-    const int opened = avcodec_open2(&codec, encoder, &options);
-    av_dict_free(&options);
-    check(opened, "cannot open the video encoder");
-
-    video_stream_ = avformat_new_stream(output_.get(), nullptr);
-    if (video_stream_ == nullptr) fail("cannot set up the video stream", AVERROR(ENOMEM));
-    check(avcodec_parameters_from_context(video_stream_->codecpar, &codec),
-          "cannot set up the video stream");
-    video_stream_->time_base = codec.time_base;
+    video_stream_ = openStream(codec, encoder, video.options, "video");
     video_stream_->avg_frame_rate = frame_rate;
     video_stream_->r_frame_rate = frame_rate;
     video_stream_->sample_aspect_ratio = codec.sample_aspect_ratio;
@@ -156,17 +161,7 @@ void VideoRecorder::openAudio(const AudioEncoding& audio) {
     codec.time_base = {1, sample_rate_hz};
     codec.bit_rate = audio.bit_rate;
     codec.frame_size = static_cast<int>(audio.frame_samples);
-    if ((output_->oformat->flags & AVFMT_GLOBALHEADER) != 0) codec.flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-    AVDictionary* options = dictionaryOf(audio.options);
-    const int opened = avcodec_open2(&codec, encoder, &options);
-    av_dict_free(&options);
-    check(opened, "cannot open the audio encoder");
-
-    audio_stream_ = avformat_new_stream(output_.get(), nullptr);
-    if (audio_stream_ == nullptr) fail("cannot set up the audio stream", AVERROR(ENOMEM));
-    check(avcodec_parameters_from_context(audio_stream_->codecpar, &codec),
-          "cannot set up the audio stream");
-    audio_stream_->time_base = codec.time_base;
+    audio_stream_ = openStream(codec, encoder, audio.options, "audio");
 
     SwrContext* resampler = nullptr;
     AVChannelLayout mono = AV_CHANNEL_LAYOUT_MONO;  // swr_alloc_set_opts2 takes it non-const

@@ -83,6 +83,10 @@ private:
 
     [[noreturn]] void fail(const std::string& what, int code) const;
     void check(int code, const char* what) const { if (code < 0) fail(what, code); }
+    // Opens `codec` as `encoder` with its options and adds its stream to the
+    // output; `kind` ("video", "audio") names both in errors.
+    AVStream* openStream(AVCodecContext& codec, const AVCodec* encoder, const CodecOptions& options,
+                         const std::string& kind);
     void openVideo(const VideoEncoding& video);
     void openAudio(const AudioEncoding& audio);
     void fillPicture(const Frame& frame);
