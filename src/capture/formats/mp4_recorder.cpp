@@ -3,16 +3,11 @@
 #include "capture/formats/scaled_yuv.h"
 #include "capture/formats/video_background.h"
 #include "capture/formats/video_recorder.h"
-#include "platform/display.h"
 
 namespace dv {
 
 std::unique_ptr<Recorder> openMp4Recorder(const std::string& path, const VideoSettings& settings) {
-    VideoEncoding video;
-    video.encoder = "libx264";
-    video.width = settings.scale * Display::width;
-    video.height = settings.scale * Display::height;
-    video.pixel_format = pixelFormatOf(settings.chroma);
+    VideoEncoding video = scaledYuvEncoding("libx264", settings);
     // "veryfast" without the analyses that need x264's half-size copy of each
     // picture (B-frame placement, scene cuts, look-ahead, weighted prediction):
     // x264 makes that copy on the thread that hands it the pictures, which then
@@ -25,7 +20,6 @@ std::unique_ptr<Recorder> openMp4Recorder(const std::string& path, const VideoSe
                      {"crf", "18"},
                      {"profile", settings.chroma == Chroma::Yuv444 ? "high444" : "high"},
                      {"x264-params", "chroma-qp-offset=-4:bframes=0:scenecut=0:rc-lookahead=0:weightp=0"}};
-    tagBt709(video);
     AudioEncoding audio;
     audio.encoder = "aac";
     audio.bit_rate = 128000;

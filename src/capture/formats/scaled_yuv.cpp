@@ -120,16 +120,18 @@ private:
 
 }  // namespace
 
-AVPixelFormat pixelFormatOf(Chroma chroma) {
-    return chroma == Chroma::Yuv444 ? AV_PIX_FMT_YUV444P : AV_PIX_FMT_YUV420P;
-}
-
-void tagBt709(VideoEncoding& video) {
+VideoEncoding scaledYuvEncoding(const char* encoder, const VideoSettings& settings) {
+    VideoEncoding video;
+    video.encoder = encoder;
+    video.width = settings.scale * Display::width;
+    video.height = settings.scale * Display::height;
+    video.pixel_format = settings.chroma == Chroma::Yuv444 ? AV_PIX_FMT_YUV444P : AV_PIX_FMT_YUV420P;
     video.colour_space = AVCOL_SPC_BT709;
     video.primaries = AVCOL_PRI_BT709;
     video.transfer = AVCOL_TRC_BT709;
     video.range = AVCOL_RANGE_MPEG;
     video.chroma_location = AVCHROMA_LOC_CENTER;
+    return video;
 }
 
 std::unique_ptr<PictureFill> makeScaledYuv(const VideoSettings& settings) {

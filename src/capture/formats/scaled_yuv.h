@@ -9,12 +9,11 @@
 
 namespace dv {
 
-// The pixel format of the settings' chroma.
-AVPixelFormat pixelFormatOf(Chroma chroma);
-
-// Tags `video` with the colours the picture is made in: BT.709 primaries, matrix
-// and transfer, limited range, chroma sited at the centre of its block.
-void tagBt709(VideoEncoding& video);
+// The encoding of that picture for `encoder`: the settings' size and chroma,
+// tagged with the colours it is made in (BT.709 primaries, matrix and transfer,
+// limited range, chroma sited at the centre of its block). The encoder's options
+// are the caller's.
+VideoEncoding scaledYuvEncoding(const char* encoder, const VideoSettings& settings);
 
 // With 4:4:4 every pixel keeps its colour at any scale. With 4:2:0 a chroma
 // sample covers 2 x 2 samples of luma: at an even scale that is one pixel of

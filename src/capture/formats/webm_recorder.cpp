@@ -3,23 +3,17 @@
 #include "capture/formats/scaled_yuv.h"
 #include "capture/formats/video_background.h"
 #include "capture/formats/video_recorder.h"
-#include "platform/display.h"
 
 namespace dv {
 
 std::unique_ptr<Recorder> openWebmRecorder(const std::string& path, const VideoSettings& settings) {
-    VideoEncoding video;
-    video.encoder = "libvpx-vp9";
-    video.width = settings.scale * Display::width;
-    video.height = settings.scale * Display::height;
-    video.pixel_format = pixelFormatOf(settings.chroma);
+    VideoEncoding video = scaledYuvEncoding("libvpx-vp9", settings);
     // Constant quality ("b" 0 with a crf); the real-time deadline at its fastest
     // setting, with rows and 4 tile columns encoded in parallel, so that the
     // reference run records several times faster than it plays. yuv444p makes
     // it VP9's profile 1.
     video.options = {{"b", "0"},          {"crf", "24"},   {"deadline", "realtime"},
                      {"cpu-used", "8"},   {"row-mt", "1"}, {"tile-columns", "2"}};
-    tagBt709(video);
     AudioEncoding audio;
     audio.encoder = "libopus";
     audio.bit_rate = 96000;
