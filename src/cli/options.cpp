@@ -1,12 +1,12 @@
 #include "cli/options.h"
 
-#include <charconv>
 #include <cmath>
 #include <functional>
 #include <string_view>
 
 #include "platform/costs.h"
 #include "session/key_timeline.h"
+#include "session/parse_number.h"
 
 namespace dv {
 
@@ -34,31 +34,19 @@ struct OptionSpec {
                       std::string(expected));
 }
 
-template <class Number>
-std::optional<Number> wholeNumber(std::string_view text) {
-    Number value{};
-    const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || result.ec != std::errc{} || result.ptr != text.data() + text.size()) {
-        return std::nullopt;
-    }
-    return value;
-}
-
 double speedOf(const std::string& text) {
-    double value = 0;
-    const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || result.ec != std::errc{} || result.ptr != text.data() + text.size() ||
-        !std::isfinite(value) || value < cost::min_speed || value > cost::max_speed) {
+    const std::optional<double> value = parseNumber<double>(text);
+    if (!value || !std::isfinite(*value) || *value < cost::min_speed || *value > cost::max_speed) {
         bad("--speed", text, "a number from 0.01 to 100");
     }
-    return value;
+    return *value;
 }
 
 std::int64_t startTimeOf(const std::string& text) {
     // HH:MM:SS with an optional fraction of up to nine digits.
     const auto two = [&](std::size_t at, int limit) -> std::optional<int> {
         if (text.size() < at + 2) return std::nullopt;
-        const auto value = wholeNumber<int>(std::string_view(text).substr(at, 2));
+        const auto value = parseNumber<int>(std::string_view(text).substr(at, 2));
         if (!value || *value >= limit || text[at] < '0' || text[at] > '9') return std::nullopt;
         return value;
     };
@@ -101,7 +89,7 @@ const std::vector<OptionSpec>& optionSpecs() {
          [](Options& o, const std::string& v) { o.start_time_of_day_ns = startTimeOf(v); }},
         {"--seed", true, For::Any,
          [](Options& o, const std::string& v) {
-             const auto seed = wholeNumber<std::uint32_t>(v);
+             const auto seed = parseNumber<std::uint32_t>(v);
              if (!seed) bad("--seed", v, "a whole number from 0 to 4294967295");
              o.seed = seed;
          }},
@@ -136,14 +124,14 @@ const std::vector<OptionSpec>& optionSpecs() {
          Config::Allowed},
         {"--scale", true, For::Show,
          [](Options& o, const std::string& v) {
-             const auto scale = wholeNumber<int>(v);
+             const auto scale = parseNumber<int>(v);
              if (!scale || *scale < 1 || *scale > 16) bad("--scale", v, "a whole number from 1 to 16");
              o.scale = *scale;
          },
          Config::Allowed},
         {"--video-scale", true, For::Show,
          [](Options& o, const std::string& v) {
-             const auto scale = wholeNumber<int>(v);
+             const auto scale = parseNumber<int>(v);
              if (!scale || *scale < 1 || *scale > 4) bad("--video-scale", v, "a whole number from 1 to 4");
              o.video.scale = *scale;
          },
@@ -162,7 +150,7 @@ const std::vector<OptionSpec>& optionSpecs() {
          Config::Allowed},
         {"--volume", true, For::Show,
          [](Options& o, const std::string& v) {
-             const auto volume = wholeNumber<int>(v);
+             const auto volume = parseNumber<int>(v);
              if (!volume || *volume < 0 || *volume > 100) bad("--volume", v, "a whole number from 0 to 100");
              o.sound.volume_percent = *volume;
          },

@@ -1,7 +1,6 @@
 // The session file: a header line with the format's version, then one setting or
 // key a line (see docs/session.md).
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -10,6 +9,7 @@
 #include <system_error>
 
 #include "session/key_timeline.h"
+#include "session/parse_number.h"
 #include "session/session.h"
 
 namespace dv {
@@ -42,21 +42,11 @@ std::string keyText(const KeyEvent& key) {
     return (key.kind == KeyKind::Extended ? "scan:" : "char:") + std::to_string(key.code);
 }
 
-template <class Number>
-std::optional<Number> number(std::string_view text) {
-    Number value{};
-    const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || result.ec != std::errc{} || result.ptr != text.data() + text.size()) {
-        return std::nullopt;
-    }
-    return value;
-}
-
 std::optional<KeyEvent> keyOf(std::string_view text) {
     for (const auto& [prefix, kind] : {std::pair{std::string_view("char:"), KeyKind::Character},
                                        std::pair{std::string_view("scan:"), KeyKind::Extended}}) {
         if (!text.starts_with(prefix)) continue;
-        const auto code = number<unsigned>(text.substr(prefix.size()));
+        const auto code = parseNumber<unsigned>(text.substr(prefix.size()));
         if (!code || *code > 255) return std::nullopt;
         return KeyEvent{kind, static_cast<std::uint8_t>(*code)};
     }
@@ -65,8 +55,8 @@ std::optional<KeyEvent> keyOf(std::string_view text) {
 
 std::optional<std::int64_t> timeOfDayOf(std::string_view text) {
     if (text.size() < 8 || text[2] != ':' || text[5] != ':') return std::nullopt;
-    const auto hours = number<int>(text.substr(0, 2));
-    const auto minutes = number<int>(text.substr(3, 2));
+    const auto hours = parseNumber<int>(text.substr(0, 2));
+    const auto minutes = parseNumber<int>(text.substr(3, 2));
     const auto seconds = parseSecondsNs(text.substr(6));
     if (!hours || !minutes || !seconds || *hours > 23 || *minutes > 59 ||
         *seconds >= 60 * ns_per_second || text[6] < '0' || text[7] < '0' ||
@@ -120,7 +110,7 @@ Session parseSession(std::string_view text, const std::string& name) {
                 throw fail("not a session file (the first line is not '" + std::string(header) +
                            "VERSION')");
             }
-            const auto version = number<int>(line.substr(header.size()));
+            const auto version = parseNumber<int>(line.substr(header.size()));
             if (!version || *version < 1) throw fail("'" + std::string(line) + "' has no version number");
             if (*version > session_format_version) {
                 throw fail("session format version " + std::to_string(*version) +
@@ -139,11 +129,11 @@ Session parseSession(std::string_view text, const std::string& name) {
             session.start_time_of_day_ns = *ns;
             timed = true;
         } else if (word == "seed") {
-            const auto seed = number<std::uint32_t>(value);
+            const auto seed = parseNumber<std::uint32_t>(value);
             if (!seed) throw fail("seed '" + std::string(value) + "' is not a whole number from 0 to 4294967295");
             session.seed = seed;
         } else if (word == "speed") {
-            const auto speed = number<double>(value);
+            const auto speed = parseNumber<double>(value);
             if (!speed || !std::isfinite(*speed) || *speed < 0.01 || *speed > 100) {
                 throw fail("speed '" + std::string(value) + "' is not a number from 0.01 to 100");
             }
