@@ -26,9 +26,6 @@ public:
     explicit DosClock(std::int64_t start_time_of_day_ns)
         : start_time_of_day_ns_(start_time_of_day_ns) {}
 
-    std::int64_t ticks(std::int64_t now_ns) const {
-        return dos_clock::ticksAt(start_time_of_day_ns_ + now_ns);
-    }
     // The reading at `now_ns`. Busy-wait loops read the clock many times a tick: the
     // last reading is kept with the times it holds for.
     float seconds(std::int64_t now_ns) const {
