@@ -1,5 +1,6 @@
 #include "cli/options.h"
 
+#include <charconv>
 #include <cmath>
 #include <functional>
 #include <string_view>
@@ -7,6 +8,7 @@
 #include "platform/costs.h"
 #include "session/key_timeline.h"
 #include "session/parse_number.h"
+#include "session/tour.h"
 
 namespace dv {
 
@@ -27,6 +29,9 @@ struct OptionSpec {
     For runs;
     std::function<void(Options&, const std::string&)> apply;
     Config config = Config::Refused;
+    // The value may be left out (`--tour`, or `--tour 60,90` / `--tour=60,90`):
+    // the next argument is taken as it only when it starts with a digit.
+    bool value_optional = false;
 };
 
 [[noreturn]] void bad(std::string_view option, std::string_view value, std::string_view expected) {
@@ -70,6 +75,19 @@ Screenshot screenshotOf(const std::string& text) {
                                    : parseSecondsNs(std::string_view(text).substr(0, colon));
     if (!time_ns || colon + 1 == text.size()) bad("--screenshot", text, "SECONDS:FILE.png");
     return {*time_ns, text.substr(colon + 1)};
+}
+
+// An X window's id, in decimal or 0x hexadecimal, as screen saver daemons give it.
+std::uint64_t windowIdOf(const std::string& text) {
+    const bool hex = text.starts_with("0x") || text.starts_with("0X");
+    std::uint64_t id = 0;
+    const char* const first = text.data() + (hex ? 2 : 0);
+    const char* const last = text.data() + text.size();
+    const auto [end, error] = std::from_chars(first, last, id, hex ? 16 : 10);
+    if (first == last || error != std::errc() || end != last || id == 0) {
+        bad("--window-id", text, "a window id (decimal, or hexadecimal after 0x)");
+    }
+    return id;
 }
 
 const std::vector<OptionSpec>& optionSpecs() {
@@ -166,6 +184,24 @@ const std::vector<OptionSpec>& optionSpecs() {
          },
          Config::Allowed},
         {"--no-config", false, For::Any, [](Options&, const std::string&) {}},
+        {"--tour", true, For::Show,
+         [](Options& o, const std::string& v) {
+             try {
+                 o.tour = v.empty() ? TourTimes{} : parseTourTimes(v);
+             } catch (const TourError& error) {
+                 throw OptionError(std::string("--tour: ") + error.what());
+             }
+         },
+         Config::Allowed, true},
+        {"--loop", false, For::Show, [](Options& o, const std::string&) { o.loop = true; },
+         Config::Allowed},
+        {"--until", true, For::Show,
+         [](Options& o, const std::string& v) {
+             o.until_ns = parseSecondsNs(v);
+             if (!o.until_ns) bad("--until", v, "a number of seconds");
+         }},
+        {"--window-id", true, For::Show,
+         [](Options& o, const std::string& v) { o.window_id = windowIdOf(v); }},
         {"--png", true, For::Replay,
          [](Options& o, const std::string& v) {
              if (v.empty()) bad("--png", v, "a file");
@@ -197,7 +233,7 @@ void applyConfig(Options& options, const std::vector<ConfigLine>& config) {
             throw OptionError(where + "'" + line.name +
                               "' belongs on the command line, not in the config file");
         }
-        if (spec->takes_value != line.value.has_value()) {
+        if (spec->takes_value != line.value.has_value() && !spec->value_optional) {
             throw OptionError(where + "'" + line.name + "' " +
                               (spec->takes_value ? "needs a value (" + line.name + "=VALUE)"
                                                  : "takes no value"));
@@ -247,6 +283,11 @@ Options parseOptions(const std::vector<std::string>& args, const std::vector<Con
             if (equals != std::string::npos) throw OptionError(name + " takes no value");
         } else if (equals != std::string::npos) {
             value = arg.substr(equals + 1);
+        } else if (spec->value_optional) {
+            if (i + 1 < args.size() && !args[i + 1].empty() && args[i + 1][0] >= '0' &&
+                args[i + 1][0] <= '9') {
+                value = args[++i];
+            }
         } else if (i + 1 < args.size()) {
             value = args[++i];
         } else {

@@ -9,6 +9,7 @@
 
 #include "capture/capture.h"
 #include "session/timed_key.h"
+#include "session/tour.h"
 
 namespace dv {
 
@@ -26,6 +27,12 @@ struct Options {
     std::optional<std::string> session_path;       // --session FILE: the run to play
     std::optional<std::string> save_session_path;  // --save-session FILE
     std::optional<std::int64_t> start_at_ns;       // --start-at SECONDS
+
+    // Unattended play.
+    std::optional<TourTimes> tour;          // --tour [NIGHT,SAUCER,RAIN]
+    bool loop = false;                      // --loop: the show starts again when it ends
+    std::optional<std::int64_t> until_ns;   // --until SECONDS: headless, the run ends there
+    std::optional<std::uint64_t> window_id; // --window-id ID (or XSCREENSAVER_WINDOW)
 
     // Outputs, from any run.
     std::vector<Screenshot> screenshots;  // --screenshot SECONDS:FILE.png (repeatable)

@@ -90,7 +90,7 @@ int runInWindow(const Options& options) {
             Machine machine(host, machineConfigFor(session, first ? outputs.trace() : nullptr));
             watch.begin(from ? std::optional(from->point) : std::nullopt);
             try {
-                status = playToEnd(machine, outputs, &watch, from ? &*from : nullptr);
+                status = playToEnd(machine, outputs, session.loop, &watch, from ? &*from : nullptr);
             } catch (const HostSeek& seek) {
                 const std::vector<TimedKey> old_keys = host.branchKeys();
                 const std::vector<TimedKey> keys = keysBefore(old_keys, seek.time_ns);
