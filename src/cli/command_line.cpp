@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <system_error>
 
@@ -54,6 +55,15 @@ int runCommandLine(const std::vector<std::string>& args) {
     } catch (const OptionError& error) {
         std::fprintf(stderr, "dangavilkiai: %s (see dangavilkiai --help)\n", error.what());
         return 2;
+    }
+    // A screen saver daemon names the window its program draws into.
+    if (const char* given = std::getenv("XSCREENSAVER_WINDOW"); options.root && !options.window_id && given && *given) {
+        try {
+            options.window_id = parseWindowId(given);
+        } catch (const OptionError& error) {
+            std::fprintf(stderr, "dangavilkiai: XSCREENSAVER_WINDOW: %s\n", error.what());
+            return 2;
+        }
     }
     switch (options.mode) {
         case Options::Mode::Help: std::fputs(helpText().c_str(), stdout); return 0;

@@ -77,8 +77,9 @@ Screenshot screenshotOf(const std::string& text) {
     return {*time_ns, text.substr(colon + 1)};
 }
 
-// An X window's id, in decimal or 0x hexadecimal, as screen saver daemons give it.
-std::uint64_t windowIdOf(const std::string& text) {
+}  // namespace
+
+std::uint64_t parseWindowId(const std::string& text) {
     const bool hex = text.starts_with("0x") || text.starts_with("0X");
     std::uint64_t id = 0;
     const char* const first = text.data() + (hex ? 2 : 0);
@@ -89,6 +90,8 @@ std::uint64_t windowIdOf(const std::string& text) {
     }
     return id;
 }
+
+namespace {
 
 const std::vector<OptionSpec>& optionSpecs() {
     static const std::vector<OptionSpec> specs = {
@@ -201,7 +204,8 @@ const std::vector<OptionSpec>& optionSpecs() {
              if (!o.until_ns) bad("--until", v, "a number of seconds");
          }},
         {"--window-id", true, For::Show,
-         [](Options& o, const std::string& v) { o.window_id = windowIdOf(v); }},
+         [](Options& o, const std::string& v) { o.window_id = parseWindowId(v); }},
+        {"--root", false, For::Show, [](Options& o, const std::string&) { o.root = true; }},
         {"--png", true, For::Replay,
          [](Options& o, const std::string& v) {
              if (v.empty()) bad("--png", v, "a file");
@@ -275,7 +279,8 @@ Options parseOptions(const std::vector<std::string>& args, const std::vector<Con
             continue;
         }
         const std::size_t equals = arg.find('=');
-        const std::string name = arg.substr(0, equals);
+        // Screen saver daemons give their programs -root, with one dash.
+        const std::string name = arg == "-root" ? "--root" : arg.substr(0, equals);
         const OptionSpec* spec = specNamed(name);
         if (!spec) throw OptionError("unknown option '" + name + "'");
         std::string value;
@@ -314,6 +319,13 @@ Options parseOptions(const std::vector<std::string>& args, const std::vector<Con
                 }
             }
         }
+    }
+    if (options.window_id || options.root) {
+        // A screen saver: it runs by itself, silently.
+        if (options.mode == Mode::Headless) throw OptionError("--window-id and --root do not go with --headless");
+        if (!options.tour) options.tour = TourTimes{};
+        options.loop = true;
+        options.mute = true;
     }
     if (replay) {
         if (!script_given) throw OptionError("replay needs a SCRIPT");

@@ -32,7 +32,8 @@ struct Options {
     std::optional<TourTimes> tour;          // --tour [NIGHT,SAUCER,RAIN]
     bool loop = false;                      // --loop: the show starts again when it ends
     std::optional<std::int64_t> until_ns;   // --until SECONDS: headless, the run ends there
-    std::optional<std::uint64_t> window_id; // --window-id ID (or XSCREENSAVER_WINDOW)
+    std::optional<std::uint64_t> window_id; // --window-id ID: draw into that X window
+    bool root = false;                      // --root (-root): into $XSCREENSAVER_WINDOW or the root window
 
     // Outputs, from any run.
     std::vector<Screenshot> screenshots;  // --screenshot SECONDS:FILE.png (repeatable)
@@ -75,6 +76,10 @@ struct ConfigLine {
 // OptionError; one for a config line starts with "FILE:LINE: ".
 Options parseOptions(const std::vector<std::string>& args,
                      const std::vector<ConfigLine>& config = {});
+
+// An X window's id, in decimal or 0x hexadecimal, as screen saver daemons give
+// it. Throws OptionError.
+std::uint64_t parseWindowId(const std::string& text);
 
 // What --help prints.
 std::string helpText();
