@@ -373,6 +373,23 @@ Sessions and time (window and headless):
   --start-at SECONDS      start at that virtual time, the run before it played
                           unseen
 
+Unattended (window and headless):
+  --tour [NIGHT,SAUCER,RAIN]
+                          move the scenes on by themselves: a space is typed when
+                          the night scene, the saucer scene and the line rain have
+                          played so many seconds (default 12,27,10); the keys go
+                          into the session like typed ones
+  --loop                  start the show again when it ends, with the next seed
+                          (the run's seed + 1, + 2, ...), the clock going on
+  --until SECONDS         end the run at that virtual time (headless; a headless
+                          --loop needs it)
+  --window-id ID          draw into that X window (decimal or 0x hexadecimal), as
+                          a screen saver: its size followed, its keys and mouse
+                          left alone; implies --tour --loop --mute
+  --root                  the same in the window $XSCREENSAVER_WINDOW names, or
+                          the root window (also with one dash, as screen saver
+                          daemons give it)
+
 Outputs (window and headless):
   --screenshot SECONDS:FILE.png
                           save the frame presented at that virtual time as an
