@@ -1,6 +1,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "cli/error_line.h"
 #include "cli/runs.h"
 #include "sequence/sequence.h"
 
@@ -36,12 +37,12 @@ int saveSessionIfAsked(const Options& options, const Session& played,
     try {
         writeSessionFile(*options.save_session_path, saved);
     } catch (const SessionError& error) {
-        std::fprintf(stderr, "dangavilkiai: %s\n", error.what());
+        printError(error.what());
         return 1;
     }
     std::error_code ignored;
-    std::fprintf(stderr, "dangavilkiai: saved the session to %s\n",
-                 std::filesystem::absolute(*options.save_session_path, ignored).c_str());
+    printError("saved the session to " +
+               std::filesystem::absolute(*options.save_session_path, ignored).string());
     return 0;
 }
 
