@@ -37,6 +37,6 @@ std::string messageText(std::string_view text, std::size_t limit) {
     return out;
 }
 
-std::string inQuotes(std::string_view text) { return "'" + messageText(text, 80) + "'"; }
+std::string inQuotes(std::string_view text) { return "'" + messageText(text, 200) + "'"; }
 
 }  // namespace dv

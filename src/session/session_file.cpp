@@ -117,7 +117,7 @@ Session parseSession(std::string_view text, const std::string& name) {
             }
             const std::int64_t last = session.keys.empty() ? 0 : session.keys.back().time_ns;
             if (*ns < last) {
-                throw fail(std::string(word) + " at " + messageText(seconds, 80) +
+                throw fail(std::string(word) + " at " + std::string(seconds) +
                            " s comes before the key before it");
             }
             if (word == "end") {
