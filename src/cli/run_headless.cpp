@@ -50,7 +50,8 @@ int runHeadless(const Options& options) {
     if (requests.expected_ns && *requests.expected_ns > long_run_ns) {
         char last[40];
         std::snprintf(last, sizeof last, "%.3f", seconds(session.keys.empty() ? 0 : session.keys.back().time_ns));
-        outputs.report("this run plays about " + hoursAndMinutes(*requests.expected_ns) +
+        // Before the first frame: the progress line has not started.
+        printError("this run plays about " + hoursAndMinutes(*requests.expected_ns) +
                        " of virtual time" +
                        (session.end_ns ? std::string(" (the session's end)")
                                        : " (its last key comes at " + std::string(last) + " s)") +
