@@ -390,6 +390,11 @@ TEST_F(Player, SaysEachErrorInOneLineNamingItsCauseAndExitsWithItsStatus) {
         {"--bogus --version", 2, "unknown option '--bogus'"},
         {"--headless --start-at 1e1", 2, "--start-at: '1e1' is not a number of seconds"},
         {"--headless --screenshot 1:" + path("x.jpg"), 2, "--screenshot: '" + path("x.jpg") + "' does not end in .png"},
+        // One wording for a missing folder, whichever output.
+        {"--headless --record " + path("missing/x.gif"), 2,
+         path("missing/x.gif") + ": the folder " + path("missing") + " does not exist"},
+        {"--headless --trace " + path("missing/t.txt"), 2,
+         path("missing/t.txt") + ": the folder " + path("missing") + " does not exist"},
         // Options that ask for a window where none can open.
         {"--scale 2", 1, "no display"},
         {"--headless --quiet --keys 0.5:a --scale 3 --mute", 0,

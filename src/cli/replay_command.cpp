@@ -74,8 +74,7 @@ int runReplay(const Options& options) {
 
     Outputs outputs;
     try {
-        if (options.png_path) checkWritable(*options.png_path);
-        if (options.wav_path) checkWritable(*options.wav_path);
+        checkOutputPaths(options);
         OutputRequests requests;
         requests.trace_path = options.trace_path;
         outputs = openOutputs(requests);

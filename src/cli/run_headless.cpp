@@ -41,7 +41,7 @@ int runHeadless(const Options& options) {
     Outputs outputs;
     try {
         // The session is written at the end, but checked before the show starts.
-        if (options.save_session_path) checkWritable(*options.save_session_path);
+        checkOutputPaths(options);
         outputs = openOutputs(requests);
     } catch (const RecordError& error) {
         printError(error.what());

@@ -66,6 +66,17 @@ int startPastTheEnd(const Options& options, std::int64_t last_frame_ns, Outputs&
     return 2;
 }
 
+void checkOutputPaths(const Options& options) {
+    for (const Screenshot& screenshot : options.screenshots) checkWritable(screenshot.path);
+    for (const std::string& record : options.records) {
+        if (!record.ends_with('/')) checkWritable(record);
+    }
+    for (const auto* path : {&options.trace_path, &options.save_session_path, &options.png_path,
+                             &options.wav_path}) {
+        if (*path) checkWritable(**path);
+    }
+}
+
 OutputRequests outputRequestsFor(const Options& options) {
     OutputRequests requests;
     requests.screenshots = options.screenshots;
