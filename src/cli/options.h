@@ -42,6 +42,8 @@ struct Options {
     bool fullscreen = false;  // --fullscreen
     bool mute = false;        // --mute
     std::optional<std::string> output_dir;  // --output-dir DIR: where Ctrl+F5 and Ctrl+F7 save
+    // The window's options given to a headless run, where they do nothing.
+    std::vector<std::string> no_effect;
 
     // replay SCRIPT [--png OUT.png] [--wav FILE] [--keys SPEC]
     std::string script_path;
@@ -71,5 +73,8 @@ Options parseOptions(const std::vector<std::string>& args,
 
 // What --help prints.
 std::string helpText();
+// What --version prints: the player's version, the libraries it runs with, its
+// licence.
+std::string versionText();
 
 }  // namespace dv
