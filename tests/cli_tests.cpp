@@ -15,6 +15,7 @@
 
 #include "cli/config_file.h"
 #include "cli/options.h"
+#include "platform/message_text.h"
 #include "session/key_timeline.h"
 #include "support/png_reader.h"
 
@@ -61,6 +62,22 @@ TEST(Options, ReadsValuesInBothGnuForms) {
 
     EXPECT_EQ(parse({}).mode, Options::Mode::Window);
     EXPECT_EQ(parse({"--scale", "3", "--speed", "9", "--help"}).mode, Options::Mode::Help);
+
+    // Keys by code, as session files write them; endings in any case; `--`
+    // ends the options.
+    const Options coded = parse({"--keys", "1:char:255,2:scan:72", "--screenshot", "1:A.PNG"});
+    ASSERT_EQ(coded.keys->size(), 2u);
+    EXPECT_EQ(coded.keys->at(0).key.code, 255);
+    EXPECT_EQ(coded.keys->at(1).key.kind, KeyKind::Extended);
+    EXPECT_EQ(coded.keys->at(1).key.code, 72);
+    EXPECT_EQ(parse({"replay", "--png", "o.png", "--", "--odd"}).script_path, "--odd");
+
+    // The window's options given to a headless run (not those of the config
+    // file, which holds them for every run) are named as doing nothing.
+    const Options headless = parseOptions({"--headless", "--scale", "3", "--output-dir", "d", "--mute"},
+                                          {{"c.conf", 1, "fullscreen", std::nullopt}});
+    EXPECT_EQ(headless.no_effect, (std::vector<std::string>{"--scale", "--output-dir", "--mute"}));
+    EXPECT_TRUE(parse({"--scale", "3"}).no_effect.empty());
 }
 
 TEST(Options, ABadOneNamesItself) {
@@ -102,6 +119,27 @@ TEST(Options, ABadOneNamesItself) {
         {{"--start-at", "soon"}, "--start-at"},
         {{"--session", "s", "--seed", "1"}, "--seed does not go with --session"},
         {{"replay", "s", "--save-session", "t"}, "--save-session does not go with replay"},
+        {{"replay", "s"}, "replay writes nothing without --png, --wav or --trace"},
+        {{"replay", "s", "--png", "o.jpg"}, "--png: 'o.jpg' does not end in .png"},
+        {{"replay", "s", "--wav", "o.mp3"}, "--wav: 'o.mp3' does not end in .wav"},
+        {{"--screenshot", "1:x.jpg"}, "--screenshot: 'x.jpg' does not end in .png"},
+        {{"--bogus", "--version"}, "unknown option '--bogus'"},
+        {{"--help", "--speed", "0"}, "--speed"},
+        {{"--", "--headless"}, "unexpected argument '--headless'"},
+        {{"--speed", "1e2"}, "--speed: '1e2' is not a number from 0.01 to 100 (digits, with a fraction"},
+        {{"--speed", "nan"}, "--speed"},
+        {{"--speed", "-1"}, "--speed"},
+        {{"--start-at", "1e1"}, "--start-at: '1e1' is not a number of seconds (digits, with at most nine"},
+        {{"--start-at", "1.0000000001"}, "--start-at"},
+        {{"--start-time", "-1:00:00"}, "--start-time"},
+        {{"--start-time", "00:-1:30"}, "--start-time"},
+        {{"--start-time", "21:00:5x"}, "--start-time"},
+        {{"--scale", "3x"}, "--scale: '3x'"},
+        {{"--scale", "+3"}, "--scale"},
+        {{"--seed", "7x"}, "--seed"},
+        {{"--keys", "1:char:256"}, "'char:256' is not a key"},
+        {{"--keys", "1:scan:x"}, "'scan:x' is not a key"},
+        {{"--session", "s", "--speed", "2"}, "--speed does not go with --session"},
     };
     for (const Case& c : cases) {
         try {
@@ -127,7 +165,7 @@ TEST(ConfigFile, SetsWhatTheCommandLineLeavesAndTheCommandLineWins) {
     EXPECT_EQ(overridden.scale, 2);
     EXPECT_EQ(overridden.speed, 0.5);
     // A window setting in the file does not stop a replay.
-    EXPECT_EQ(parseOptions({"replay", "s.txt"}, config).mode, Options::Mode::Replay);
+    EXPECT_EQ(parseOptions({"replay", "s.txt", "--png", "s.png"}, config).mode, Options::Mode::Replay);
 }
 
 TEST(ConfigFile, ABadLineNamesItsFileAndLine) {
@@ -167,6 +205,11 @@ TEST(ConfigFile, ReadsOptionLinesSkipsCommentsAndStartsTildeAtHome) {
     EXPECT_EQ(lines[1].value, std::nullopt);
     EXPECT_EQ(lines[2].value, std::string(std::getenv("HOME")) + "/Videos");
 
+    // A byte-order mark, as editors may write, is no part of the first line.
+    std::ofstream(file) << "\xEF\xBB\xBFquiet\n";
+    ASSERT_EQ(readConfigFile(file).size(), 1u);
+    EXPECT_EQ(readConfigFile(file)[0].name, "quiet");
+
     std::ofstream(file) << "scale=2\n--mute\n";
     try {
         readConfigFile(file);
@@ -176,6 +219,41 @@ TEST(ConfigFile, ReadsOptionLinesSkipsCommentsAndStartsTildeAtHome) {
             << error.what();
     }
     EXPECT_TRUE(readConfigFile(folder / "missing.conf").empty());
+    try {
+        readConfigFile(folder);
+        ADD_FAILURE() << "a folder was read as a config file";
+    } catch (const OptionError& error) {
+        EXPECT_EQ(std::string(error.what()), folder.string() + ": is a folder, not a config file");
+    }
+}
+
+TEST(ConfigFile, IsLookedForInAnAbsoluteXdgConfigHomeElseInHome) {
+    const auto setting = [](const char* name) -> std::optional<std::string> {
+        const char* value = std::getenv(name);
+        return value ? std::optional<std::string>(value) : std::nullopt;
+    };
+    const std::optional<std::string> xdg = setting("XDG_CONFIG_HOME");
+    const std::optional<std::string> home = setting("HOME");
+    setenv("HOME", "/home/h", 1);
+    setenv("XDG_CONFIG_HOME", "/cfg", 1);
+    EXPECT_EQ(configFilePath(), fs::path("/cfg/dangavilkiai/dangavilkiai.conf"));
+    // A relative one is ignored, as the XDG rules ask.
+    setenv("XDG_CONFIG_HOME", "cfg", 1);
+    EXPECT_EQ(configFilePath(), fs::path("/home/h/.config/dangavilkiai/dangavilkiai.conf"));
+    for (const auto& [name, value] : {std::pair{"XDG_CONFIG_HOME", xdg}, std::pair{"HOME", home}}) {
+        if (value) {
+            setenv(name, value->c_str(), 1);
+        } else {
+            unsetenv(name);
+        }
+    }
+}
+
+TEST(ErrorLine, EscapesControlCharactersAndCutsLongTextAtACharacter) {
+    EXPECT_EQ(messageText(std::string("a\0b\n\t\x1b\x7f\xC5\xA1", 9)), "a\\0b\\n\\t\\x1B\\x7F\xC5\xA1");
+    // Cut at 5 bytes, the two-byte letter that straddles it is left whole out.
+    EXPECT_EQ(messageText("abcd\xC5\xA1z", 5), "abcd...");
+    EXPECT_EQ(inQuotes(std::string(300, 'x')), "'" + std::string(200, 'x') + "...'");
 }
 
 TEST(KeyTimeline, NamesEveryKeyTheShowCanGet) {
@@ -233,10 +311,12 @@ protected:
     std::string path(const std::string& name) const { return (dir_ / name).string(); }
 
     // The player with its config folder in this test's folder (empty unless the
-    // test writes config/dangavilkiai/dangavilkiai.conf), whatever the user has.
+    // test writes config/dangavilkiai/dangavilkiai.conf), whatever the user has,
+    // and without a display.
     Result run(const std::string& args) const {
-        const std::string command = "XDG_CONFIG_HOME=" + path("config") + " " + DV_PLAYER + " " +
-                                    args + " >" + path("out.txt") + " 2>" + path("err.txt");
+        const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY XDG_CONFIG_HOME=" + path("config") +
+                                    " " + DV_PLAYER + " " + args + " >" + path("out.txt") + " 2>" +
+                                    path("err.txt");
         const int raw = std::system(command.c_str());
         return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, read(path("err.txt")), read(path("out.txt"))};
     }
@@ -293,6 +373,52 @@ TEST_F(Player, ABadConfigLineStopsTheRunUnlessTheConfigIsSkipped) {
     EXPECT_EQ(run("--help").status, 0);
 }
 
+TEST_F(Player, SaysEachErrorInOneLineNamingItsCauseAndExitsWithItsStatus) {
+    write("ok.txt", "setDisplayMode\n");
+    write("bad.txt", "setDisplayMode\nfillBox 1 2 3\n");
+    struct Case {
+        std::string args;
+        int status;
+        std::string says;  // after "dangavilkiai: "
+    };
+    const Case cases[] = {
+        {"replay " + dir_.string() + " --png " + path("x.png"), 2, dir_.string() + ": is a folder, not a script"},
+        {"replay " + path("missing.txt") + " --png " + path("x.png"), 2,
+         path("missing.txt") + ": cannot read the script: No such file or directory"},
+        {"replay " + path("ok.txt"), 2, "replay writes nothing without --png, --wav or --trace"},
+        {"replay " + path("bad.txt") + " --png " + path("x.png"), 2, path("bad.txt") + ":2: fillBox needs its y2"},
+        {"--bogus --version", 2, "unknown option '--bogus'"},
+        {"--headless --start-at 1e1", 2, "--start-at: '1e1' is not a number of seconds"},
+        {"--headless --screenshot 1:" + path("x.jpg"), 2, "--screenshot: '" + path("x.jpg") + "' does not end in .png"},
+        // One wording for a missing folder, whichever output.
+        {"--headless --record " + path("missing/x.gif"), 2,
+         path("missing/x.gif") + ": the folder " + path("missing") + " does not exist"},
+        {"--headless --trace " + path("missing/t.txt"), 2,
+         path("missing/t.txt") + ": the folder " + path("missing") + " does not exist"},
+        // Options that ask for a window where none can open.
+        {"--scale 2", 1, "no display"},
+        {"--headless --quiet --keys 0.5:a --scale 3 --mute", 0,
+         "--scale, --mute have no effect in a headless run"},
+        {"--headless --quiet --keys 0:pause,3700:a", 0,
+         "this run plays about 1 h 2 min of virtual time (its last key comes at 3700.000 s)"},
+        {"--headless --quiet --keys 0.5:a --record " + path("x.WAV"), 0, "the key timeline is spent"},
+    };
+    for (const Case& c : cases) {
+        const Result result = run(c.args);
+        EXPECT_EQ(result.status, c.status) << c.args << ": " << result.err;
+        EXPECT_EQ(result.err.rfind("dangavilkiai: " + c.says, 0), 0u) << c.args << ": " << result.err;
+        std::istringstream lines(result.err);
+        for (std::string line; std::getline(lines, line);) EXPECT_EQ(line.rfind("dangavilkiai: ", 0), 0u) << line;
+    }
+    EXPECT_GT(fs::file_size(path("x.WAV")), 44u);
+
+    fs::create_directories(dir_ / "config/dangavilkiai/dangavilkiai.conf");
+    const Result folder = run("--headless");
+    EXPECT_EQ(folder.status, 2);
+    EXPECT_EQ(folder.err, "dangavilkiai: " + path("config/dangavilkiai/dangavilkiai.conf") +
+                              ": is a folder, not a config file; see dangavilkiai --help\n");
+}
+
 TEST_F(Player, ReplayWritesTheFinalFrameAsAnIndexedPng) {
     write("ok.txt", "setDisplayMode\nsetPaletteEntry 1 4141608 # light blue\n"
                     "fillBox 0 0 639 479 1\nplayTone 440 1\n");
@@ -313,13 +439,13 @@ TEST_F(Player, ReplayReportsTheLineOfAFaultOrAMalformedLine) {
     write("fault.txt", "setDisplayMode\n\nplayTone 20 1\n");
     const Result fault = run("replay " + path("fault.txt") + " --png " + path("fault.png"));
     EXPECT_EQ(fault.status, 1);
-    EXPECT_EQ(fault.err, "line 3: Illegal function call\n");
+    EXPECT_EQ(fault.err, "dangavilkiai: " + path("fault.txt") + ":3: Illegal function call\n");
     EXPECT_FALSE(fs::exists(path("fault.png")));
 
     write("bad.txt", "setDisplayMode\n# fine\nplotPoint 1\n");
-    const Result bad = run("replay " + path("bad.txt"));
+    const Result bad = run("replay " + path("bad.txt") + " --wav " + path("bad.wav"));
     EXPECT_EQ(bad.status, 2);
-    EXPECT_EQ(bad.err, "line 3: plotPoint needs its y\n");
+    EXPECT_EQ(bad.err, "dangavilkiai: " + path("bad.txt") + ":3: plotPoint needs its y\n");
 }
 
 TEST_F(Player, TheSameSettingsGiveTheSameBytes) {

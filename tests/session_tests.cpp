@@ -37,6 +37,7 @@ TEST(SessionFile, ReadsBackWhatItWroteEveryKindOfKeyIncluded) {
                     {1, {KeyKind::Character, ','}},
                     {16'666'667, {KeyKind::Character, 3}},      // ctrl+c
                     {16'666'667, {KeyKind::Character, 0xD0}},   // a Lithuanian letter
+                    {16'666'667, {KeyKind::Character, 255}},
                     {2'000'000'000, {KeyKind::Extended, 115}},  // Ctrl+Left: no name
                     {2'000'000'000, {KeyKind::Extended, 59}},
                     {3'500'000'000, {KeyKind::Halt, 0}},
@@ -58,7 +59,7 @@ TEST(SessionFile, ReadsBackWhatItWroteEveryKindOfKeyIncluded) {
 TEST(SessionFile, AMalformedOneNamesTheFileTheLineAndWhatIsWrong) {
     const std::string head = "dangavilkiai session 1\nstart-time 21:00:00\n";
     const std::pair<std::string, const char*> cases[] = {
-        {"", "s:0: empty file"},
+        {"", "s: empty file"},
         {"hello\n", "s:1: not a session file"},
         {"dangavilkiai session 2\nstart-time 21:00:00\n", "s:1: session format version 2 is newer than this player reads (1)"},
         {"dangavilkiai session x\n", "s:1: 'dangavilkiai session x' has no version number"},
@@ -71,6 +72,15 @@ TEST(SessionFile, AMalformedOneNamesTheFileTheLineAndWhatIsWrong) {
         {head + "end 5\nkey 6 a\n", "s:4: nothing may follow 'end'"},
         {"dangavilkiai session 1\nstart-time 24:00:00\n", "s:2: start-time '24:00:00'"},
         {"dangavilkiai session 1\nseed 3\n", "s:2: no start-time line"},
+        {"dangavilkiai session 1\nstart-time -1:00:00\n", "s:2: start-time '-1:00:00' is not a time of day"},
+        {"dangavilkiai session 1\nstart-time 00:-1:30\n", "s:2: start-time '00:-1:30'"},
+        {"dangavilkiai session 1\nstart-time 00:00:-1\n", "s:2: start-time '00:00:-1'"},
+        {head + "seed 7x\n", "s:3: seed '7x' is not a whole number from 0 to 4294967295 (digits only)"},
+        {head + "speed nan\n", "s:3: speed 'nan' is not a number from 0.01 to 100 (digits, with a fraction"},
+        {head + "speed 1e1\n", "s:3: speed '1e1'"},
+        {head + "key 1.0000000001 a\n", "s:3: key time '1.0000000001' is not a number of seconds (digits, with at most nine decimals"},
+        {head + "key 1 char:256\n", "s:3: 'char:256' is not a key"},
+        {head + std::string("key 1 a\0b\n", 10), "s:3: 'a\\0b' is not a key"},
     };
     for (const auto& [text, expected] : cases) {
         try {
@@ -144,7 +154,9 @@ TEST_F(SessionRun, BadSessionsAndAStartPastTheEndSayWhatIsWrongInOneLineAndExitT
         {"--headless --session " + path("new.session"),
          path("new.session") + ":1: session format version 7 is newer than this player reads (1)"},
         {"--headless --session " + path("bad.session"), path("bad.session") + ":3: 'shift' is not a key"},
-        {"--headless --session " + path("missing.session"), path("missing.session") + ": cannot read"},
+        {"--headless --session " + path("missing.session"),
+         path("missing.session") + ": cannot read the session file: No such file or directory"},
+        {"--headless --session " + dir_.string(), dir_.string() + ": is a folder, not a session file"},
         {"--headless --session " + path("bad.session") + " --keys 1:a", "--keys does not go with --session"},
         {"--headless --quiet --save-session " + path("missing/x.session"),
          path("missing/x.session") + ": the folder " + path("missing") + " does not exist"},

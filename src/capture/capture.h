@@ -198,4 +198,8 @@ private:
     std::unique_ptr<Saved> saved_;
 };
 
+// The image libraries the player runs with, as --version names them: libpng as
+// loaded, giflib as built with (it has no way to ask).
+std::string imageLibraryVersions();
+
 }  // namespace dv

@@ -7,6 +7,7 @@
 #include "capture/progress_line.h"
 #include "capture/trace_file.h"
 #include "platform/display.h"
+#include "platform/message_text.h"
 #include "platform/speaker.h"
 
 namespace dv {
@@ -60,7 +61,10 @@ void Outputs::present(const Frame& frame, const Speaker& speaker) {
 
 void Outputs::report(const std::string& message) {
     if (progress_) progress_->finish(last_frame_ns_);
-    std::fprintf(stderr, "dangavilkiai: %s\n", message.c_str());
+    std::string line = "dangavilkiai: ";
+    line += messageText(message);
+    line += '\n';
+    std::fwrite(line.data(), 1, line.size(), stderr);
 }
 
 int Outputs::finish(std::int64_t ended_at_ns) {

@@ -8,6 +8,7 @@
 
 #include "capture/capture.h"
 #include "cli/config_file.h"
+#include "cli/error_line.h"
 #include "cli/options.h"
 #include "cli/replay_command.h"
 #include "cli/runs.h"
@@ -25,10 +26,10 @@ int recordInsteadOfWindow(const Options& options, const std::string& why) {
     try {
         path = claimNumberedPath(outputFolderOf(options), ".mp4");
     } catch (const RecordError& error) {
-        std::fprintf(stderr, "dangavilkiai: %s: %s\n", why.c_str(), error.what());
+        printError(why + ": " + error.what());
         return 2;
     }
-    std::fprintf(stderr, "dangavilkiai: %s: recording the show to %s instead\n", why.c_str(), path.c_str());
+    printError(why + ": recording the show to " + path + " instead");
     Options headless = options;
     headless.mode = Options::Mode::Headless;
     headless.records = {path};
@@ -53,27 +54,33 @@ int runCommandLine(const std::vector<std::string>& args) {
         if (const auto path = configFilePath(); path && !skip_config) config = readConfigFile(*path);
         options = parseOptions(args, config);
     } catch (const OptionError& error) {
-        std::fprintf(stderr, "dangavilkiai: %s (see dangavilkiai --help)\n", error.what());
+        printError(std::string(error.what()) + "; see dangavilkiai --help");
         return 2;
+    }
+    if (!options.no_effect.empty()) {
+        std::string names;
+        for (const std::string& name : options.no_effect) names += (names.empty() ? "" : ", ") + name;
+        printError(names + (options.no_effect.size() == 1 ? " has" : " have") +
+                   " no effect in a headless run (the window's settings)");
     }
     // A screen saver daemon names the window its program draws into.
     if (const char* given = std::getenv("XSCREENSAVER_WINDOW"); options.root && !options.window_id && given && *given) {
         try {
             options.window_id = parseWindowId(given);
         } catch (const OptionError& error) {
-            std::fprintf(stderr, "dangavilkiai: XSCREENSAVER_WINDOW: %s\n", error.what());
+            printError(std::string("XSCREENSAVER_WINDOW: ") + error.what());
             return 2;
         }
     }
     switch (options.mode) {
         case Options::Mode::Help: std::fputs(helpText().c_str(), stdout); return 0;
-        case Options::Mode::Version: std::printf("dangavilkiai %s\n", DV_VERSION); return 0;
+        case Options::Mode::Version: std::fputs(versionText().c_str(), stdout); return 0;
         case Options::Mode::Window: {
             const WindowModule* window = nullptr;
             try {
                 window = &windowModule();
             } catch (const ModuleError& error) {
-                std::fprintf(stderr, "dangavilkiai: %s\n", error.what());
+                printError(error.what());
                 return 2;
             }
             std::string why;

@@ -6,6 +6,8 @@
 #include <fstream>
 #include <string_view>
 
+#include "platform/message_text.h"
+
 namespace dv {
 
 namespace {
@@ -44,14 +46,14 @@ std::vector<ConfigLine> readConfigFile(const std::filesystem::path& path) {
     std::error_code error;
     if (!std::filesystem::exists(path, error)) return {};
     const std::string file = path.string();
+    if (std::filesystem::is_directory(path, error)) throw OptionError(file + ": is a folder, not a config file");
     std::ifstream in(path);
-    if (!in || std::filesystem::is_directory(path, error)) {
-        throw OptionError(file + ": cannot be read" +
-                          (errno != 0 ? std::string(" (") + std::strerror(errno) + ")" : ""));
-    }
+    if (!in) throw OptionError(file + ": cannot read the config file: " + std::strerror(errno));
     std::vector<ConfigLine> lines;
     std::string text;
     for (int number = 1; std::getline(in, text); ++number) {
+        // Editors may start the file with a UTF-8 byte-order mark.
+        if (number == 1 && text.starts_with("\xEF\xBB\xBF")) text.erase(0, 3);
         const std::string_view line = trimmed(text);
         if (line.empty() || line.front() == '#') continue;
         const std::size_t equals = line.find('=');
@@ -61,11 +63,12 @@ std::vector<ConfigLine> readConfigFile(const std::filesystem::path& path) {
             option.value = expandedHome(std::string(trimmed(line.substr(equals + 1))));
         }
         if (option.name.empty() || option.name.starts_with("-")) {
-            throw OptionError(file + ":" + std::to_string(number) + ": '" + std::string(line) +
-                              "' is not an option (write NAME or NAME=VALUE, without dashes)");
+            throw OptionError(file + ":" + std::to_string(number) + ": " + inQuotes(line) +
+                              " is not an option (write NAME or NAME=VALUE, without dashes)");
         }
         lines.push_back(std::move(option));
     }
+    if (in.bad()) throw OptionError(file + ": cannot read the config file: " + std::strerror(errno));
     return lines;
 }
 

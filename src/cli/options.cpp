@@ -1,11 +1,14 @@
 #include "cli/options.h"
 
+#include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <functional>
 #include <string_view>
+#include <utility>
 
-#include "platform/costs.h"
+#include "platform/message_text.h"
 #include "session/key_timeline.h"
 #include "session/parse_number.h"
 #include "session/tour.h"
@@ -35,37 +38,27 @@ struct OptionSpec {
 };
 
 [[noreturn]] void bad(std::string_view option, std::string_view value, std::string_view expected) {
-    throw OptionError(std::string(option) + ": '" + std::string(value) + "' is not " +
-                      std::string(expected));
+    throw OptionError(std::string(option) + ": " + inQuotes(value) + " is not " + std::string(expected));
 }
 
-double speedOf(const std::string& text) {
-    const std::optional<double> value = parseNumber<double>(text);
-    if (!value || !std::isfinite(*value) || *value < cost::min_speed || *value > cost::max_speed) {
-        bad("--speed", text, "a number from 0.01 to 100");
-    }
-    return *value;
+// Whether `path` ends in `ending`, in any case.
+bool endsIn(std::string_view path, std::string_view ending) {
+    if (path.size() < ending.size()) return false;
+    const std::string_view end = path.substr(path.size() - ending.size());
+    return std::equal(end.begin(), end.end(), ending.begin(), [](char a, char b) {
+        return std::tolower(static_cast<unsigned char>(a)) == b;
+    });
 }
 
-std::int64_t startTimeOf(const std::string& text) {
-    // HH:MM:SS with an optional fraction of up to nine digits.
-    const auto two = [&](std::size_t at, int limit) -> std::optional<int> {
-        if (text.size() < at + 2) return std::nullopt;
-        const auto value = parseNumber<int>(std::string_view(text).substr(at, 2));
-        if (!value || *value >= limit || text[at] < '0' || text[at] > '9') return std::nullopt;
-        return value;
-    };
-    const auto hours = two(0, 24);
-    const auto minutes = two(3, 60);
-    const auto whole_seconds = two(6, 60);
-    const bool shaped = text.size() >= 8 && text[2] == ':' && text[5] == ':' &&
-                        (text.size() == 8 || text[8] == '.');
-    const std::optional<std::int64_t> seconds_ns =
-        shaped ? parseSecondsNs(std::string_view(text).substr(6)) : std::nullopt;
-    if (!hours || !minutes || !whole_seconds || !seconds_ns) {
-        bad("--start-time", text, "a time of day HH:MM:SS or HH:MM:SS.fff");
+// A file a run writes in one format: its name must say which.
+std::string fileOf(std::string_view option, const std::string& path, std::string_view ending,
+                   std::string_view format) {
+    if (path.empty()) bad(option, path, "a file");
+    if (!endsIn(path, ending)) {
+        throw OptionError(std::string(option) + ": " + inQuotes(path) + " does not end in " +
+                          std::string(ending) + " (the file written is " + std::string(format) + ")");
     }
-    return (*hours * 3600LL + *minutes * 60LL) * 1'000'000'000 + *seconds_ns;
+    return path;
 }
 
 Screenshot screenshotOf(const std::string& text) {
@@ -73,8 +66,10 @@ Screenshot screenshotOf(const std::string& text) {
     const std::optional<std::int64_t> time_ns =
         colon == std::string::npos ? std::nullopt
                                    : parseSecondsNs(std::string_view(text).substr(0, colon));
-    if (!time_ns || colon + 1 == text.size()) bad("--screenshot", text, "SECONDS:FILE.png");
-    return {*time_ns, text.substr(colon + 1)};
+    if (!time_ns || colon + 1 == text.size()) {
+        bad("--screenshot", text, std::string("SECONDS:FILE.png (SECONDS: ") + seconds_rule + ")");
+    }
+    return {*time_ns, fileOf("--screenshot", text.substr(colon + 1), ".png", "a PNG image")};
 }
 
 }  // namespace
@@ -104,10 +99,18 @@ const std::vector<OptionSpec>& optionSpecs() {
                  throw OptionError(std::string("--keys: ") + error.what());
              }
          }},
-        {"--speed", true, For::Any, [](Options& o, const std::string& v) { o.speed = speedOf(v); },
+        {"--speed", true, For::Any,
+         [](Options& o, const std::string& v) {
+             const std::optional<double> speed = parseSpeed(v);
+             if (!speed) bad("--speed", v, speedRule() + " (" + decimal_rule + ")");
+             o.speed = *speed;
+         },
          Config::Allowed},
         {"--start-time", true, For::Any,
-         [](Options& o, const std::string& v) { o.start_time_of_day_ns = startTimeOf(v); }},
+         [](Options& o, const std::string& v) {
+             o.start_time_of_day_ns = parseTimeOfDayNs(v);
+             if (!o.start_time_of_day_ns) bad("--start-time", v, time_of_day_rule);
+         }},
         {"--seed", true, For::Any,
          [](Options& o, const std::string& v) {
              const auto seed = parseNumber<std::uint32_t>(v);
@@ -127,7 +130,7 @@ const std::vector<OptionSpec>& optionSpecs() {
         {"--start-at", true, For::Show,
          [](Options& o, const std::string& v) {
              o.start_at_ns = parseSecondsNs(v);
-             if (!o.start_at_ns) bad("--start-at", v, "a number of seconds");
+             if (!o.start_at_ns) bad("--start-at", v, std::string("a number of seconds (") + seconds_rule + ")");
          }},
         {"--screenshot", true, For::Show,
          [](Options& o, const std::string& v) { o.screenshots.push_back(screenshotOf(v)); }},
@@ -201,21 +204,15 @@ const std::vector<OptionSpec>& optionSpecs() {
         {"--until", true, For::Show,
          [](Options& o, const std::string& v) {
              o.until_ns = parseSecondsNs(v);
-             if (!o.until_ns) bad("--until", v, "a number of seconds");
+             if (!o.until_ns) bad("--until", v, std::string("a number of seconds (") + seconds_rule + ")");
          }},
         {"--window-id", true, For::Show,
          [](Options& o, const std::string& v) { o.window_id = parseWindowId(v); }},
         {"--root", false, For::Show, [](Options& o, const std::string&) { o.root = true; }},
         {"--png", true, For::Replay,
-         [](Options& o, const std::string& v) {
-             if (v.empty()) bad("--png", v, "a file");
-             o.png_path = v;
-         }},
+         [](Options& o, const std::string& v) { o.png_path = fileOf("--png", v, ".png", "a PNG image"); }},
         {"--wav", true, For::Replay,
-         [](Options& o, const std::string& v) {
-             if (v.empty()) bad("--wav", v, "a file");
-             o.wav_path = v;
-         }},
+         [](Options& o, const std::string& v) { o.wav_path = fileOf("--wav", v, ".wav", "a WAV sound"); }},
     };
     return specs;
 }
@@ -232,7 +229,7 @@ void applyConfig(Options& options, const std::vector<ConfigLine>& config) {
     for (const ConfigLine& line : config) {
         const std::string where = line.file + ":" + std::to_string(line.line) + ": ";
         const OptionSpec* spec = specNamed("--" + line.name);
-        if (!spec) throw OptionError(where + "unknown option '" + line.name + "'");
+        if (!spec) throw OptionError(where + "unknown option " + inQuotes(line.name));
         if (spec->config == Config::Refused) {
             throw OptionError(where + "'" + line.name +
                               "' belongs on the command line, not in the config file");
@@ -253,36 +250,31 @@ void applyConfig(Options& options, const std::vector<ConfigLine>& config) {
 }  // namespace
 
 Options parseOptions(const std::vector<std::string>& args, const std::vector<ConfigLine>& config) {
-    for (const std::string& arg : args) {
-        if (arg == "--help" || arg == "-h" || arg == "--version") {
-            Options asked;
-            asked.mode = arg == "--version" ? Mode::Version : Mode::Help;
-            return asked;
-        }
-    }
-    Options options;
-    applyConfig(options, config);
-    bool replay = false;
-    bool script_given = false;
-    std::vector<const OptionSpec*> used;
+    // The command line's options with their values, and its arguments.
+    std::vector<std::pair<const OptionSpec*, std::string>> given;
+    std::vector<std::string> arguments;
+    bool help = false;
+    bool version = false;
+    bool options_end = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
-        if (!arg.starts_with("-") || arg == "-") {
-            if (i == 0 && arg == "replay") {
-                replay = true;
-            } else if (replay && !script_given) {
-                options.script_path = arg;
-                script_given = true;
-            } else {
-                throw OptionError("unexpected argument '" + arg + "'");
-            }
+        if (options_end || !arg.starts_with("-") || arg == "-") {
+            arguments.push_back(arg);
+            continue;
+        }
+        if (arg == "--") {
+            options_end = true;
+            continue;
+        }
+        if (arg == "--help" || arg == "-h" || arg == "--version") {
+            (arg == "--version" ? version : help) = true;
             continue;
         }
         const std::size_t equals = arg.find('=');
         // Screen saver daemons give their programs -root, with one dash.
         const std::string name = arg == "-root" ? "--root" : arg.substr(0, equals);
         const OptionSpec* spec = specNamed(name);
-        if (!spec) throw OptionError("unknown option '" + name + "'");
+        if (!spec) throw OptionError("unknown option " + inQuotes(name));
         std::string value;
         if (!spec->takes_value) {
             if (equals != std::string::npos) throw OptionError(name + " takes no value");
@@ -298,10 +290,26 @@ Options parseOptions(const std::vector<std::string>& args, const std::vector<Con
         } else {
             throw OptionError(name + " needs a value");
         }
-        spec->apply(options, value);
-        used.push_back(spec);
+        given.emplace_back(spec, std::move(value));
     }
-    for (const OptionSpec* spec : used) {
+    if (help || version) {
+        // Every option is still checked, but neither the config file nor how the
+        // options go together.
+        Options checked;
+        for (const auto& [spec, value] : given) spec->apply(checked, value);
+        Options asked;
+        asked.mode = help ? Mode::Help : Mode::Version;
+        return asked;
+    }
+
+    Options options;
+    applyConfig(options, config);
+    for (const auto& [spec, value] : given) spec->apply(options, value);
+    const bool replay = !arguments.empty() && arguments.front() == "replay";
+    if (arguments.size() > (replay ? 2u : 0u)) {
+        throw OptionError("unexpected argument " + inQuotes(arguments[replay ? 2 : 0]));
+    }
+    for (const auto& [spec, value] : given) {
         if (replay && spec->runs == For::Show) {
             throw OptionError(std::string(spec->name) + " does not go with replay");
         }
@@ -311,7 +319,7 @@ Options parseOptions(const std::vector<std::string>& args, const std::vector<Con
     }
     if (options.session_path) {
         // The session holds the run's keys, seed, start time and speed.
-        for (const OptionSpec* spec : used) {
+        for (const auto& [spec, value] : given) {
             for (const std::string_view held : {"--keys", "--seed", "--start-time", "--speed"}) {
                 if (spec->name == held) {
                     throw OptionError(std::string(held) +
@@ -328,8 +336,23 @@ Options parseOptions(const std::vector<std::string>& args, const std::vector<Con
         options.mute = true;
     }
     if (replay) {
-        if (!script_given) throw OptionError("replay needs a SCRIPT");
+        if (arguments.size() < 2) throw OptionError("replay needs a SCRIPT");
+        if (!options.png_path && !options.wav_path && !options.trace_path) {
+            throw OptionError("replay writes nothing without --png, --wav or --trace");
+        }
+        options.script_path = arguments[1];
         options.mode = Mode::Replay;
+    }
+    if (options.mode == Mode::Headless) {
+        for (const auto& [spec, value] : given) {
+            for (const std::string_view window_only : {"--scale", "--fullscreen", "--mute", "--output-dir"}) {
+                if (spec->name == window_only &&
+                    std::find(options.no_effect.begin(), options.no_effect.end(), window_only) ==
+                        options.no_effect.end()) {
+                    options.no_effect.emplace_back(window_only);
+                }
+            }
+        }
     }
     return options;
 }
@@ -337,23 +360,25 @@ Options parseOptions(const std::vector<std::string>& args, const std::vector<Con
 std::string helpText() {
     return std::string(R"(Usage: dangavilkiai [OPTION]...
        dangavilkiai --headless [OPTION]...
-       dangavilkiai replay SCRIPT [--png OUT.png] [--wav FILE] [--keys SPEC] [MACHINE OPTION]...
+       dangavilkiai replay SCRIPT [--png OUT.png] [--wav OUT.wav] [--keys SPEC] [MACHINE OPTION]...
 
 Plays the show: in a window by default, or headless on a virtual clock as fast
 as the machine allows. `replay` runs a script of platform calls (or a trace) on a
-fresh machine and saves the final frame.
+fresh machine and saves the final frame. `--` ends the options.
 
 Runs:
   --headless              play on the virtual clock without a window
   --help, -h              show this help and exit
-  --version               show the version and exit
+  --version               show the version, the libraries and the licence, and exit
 
 The machine (any run):
   --keys SPEC             the keys, as comma-separated SECONDS:KEY items in virtual
                           seconds from the start; KEY is one printable character or
                           space, enter, esc, tab, backspace, comma, colon, f1-f12,
                           up, down, left, right, home, end, pgup, pgdn, ins, del,
-                          ctrl+a ... ctrl+z, ctrl+break, ctrl+numlock, pause.
+                          ctrl+a ... ctrl+z, ctrl+break, ctrl+numlock, pause, or
+                          a code: char:N (a character code 0-255) or scan:N (an
+                          extended key's scan code 0-255).
                           Headless without --keys: the built-in reference timeline
                           )") + reference_key_timeline + R"(
   --start-time HH:MM:SS[.fff]
@@ -393,7 +418,7 @@ Unattended (window and headless):
 Outputs (window and headless):
   --screenshot SECONDS:FILE.png
                           save the frame presented at that virtual time as an
-                          indexed PNG (repeatable)
+                          indexed PNG (repeatable; FILE ends in .png)
   --record FILE           record the run (repeatable), by the file's ending:
                             .mp4  H.264 video (1280 x 960 by default) with AAC
                                   sound, to share
@@ -405,6 +430,7 @@ Outputs (window and headless):
                             .wav  the sound
                             DIR/  frame N (at N/60 s) as DIR/00000N.png, from 0
                           Frame N of every file is the picture at N/60 s.
+                          Endings are read in any case (.MP4 is .mp4).
   --video-scale N         enlarge the .mp4 and .webm N times, nearest neighbour
                           (1-4; default 2: 1280 x 960)
   --video-chroma 420|444  the .mp4's and .webm's colour: 420 (default) plays
@@ -416,7 +442,7 @@ The sound (window, page and recordings):
                           raw: the bare square wave
   --volume N              0-100 (default 100)
 
-The window:
+The window (these have no effect headless, which says so):
   --scale N               enlarge the picture N times (1-16; default: what fits)
   --fullscreen            start in full screen
   --mute                  play without sound
@@ -446,18 +472,36 @@ The config file:
   "output-dir=~/Videos"); lines starting with # are comments. The command line
   overrides it.
 
-Replay:
+Replay (writes at least one of --png, --wav and --trace):
   --png OUT.png           write the final frame as an indexed PNG
-  --wav FILE              write the sound as a WAV file
+  --wav OUT.wav           write the sound as a WAV file
+
+Numbers are decimal digits, without sign or exponent; seconds and speeds may
+have a fraction after a point (0.5; seconds at most nine decimals). A headless
+run that would take over an hour of virtual time says so before it plays.
 
 A headless run stops 60 virtual seconds after its key timeline is spent and no
 key is waiting (longer on machines slower than 1), since the show's loops end
 only on a key.
 
-Exit status: 0 when the show ran (also after a stop screen), 1 when an output
-failed or a replayed call faulted, 2 for a bad command line, a malformed script
-or an output that cannot be written.
+Exit status:
+  0  the show ran (also after a stop screen, Ctrl+F9, closing the window, SIGINT
+     or SIGTERM); --help and --version
+  1  an output failed during the run, the session could not be saved, a
+     replayed call faulted, or no window could be opened (the options given
+     ask for one; dangavilkiai alone records a video instead)
+  2  a bad command line, config file, session file or script; an output that
+     cannot be written (its folder missing, say); --start-at past the run's
+     end; a module of the player that cannot be loaded
 )";
+}
+
+std::string versionText() {
+    return std::string("dangavilkiai ") + DV_VERSION + "\n" + "Runs with " + imageLibraryVersions() +
+           "; built with " + DV_MODULE_LIBRARIES +
+           " (loaded only by a run that opens a window or records a video)\n"
+           "Licence: MIT (the font's glyphs: BSD-2-Clause); a binary linked with FFmpeg built "
+           "with GPL parts is under the GNU GPL, version 2 or later\n";
 }
 
 }  // namespace dv

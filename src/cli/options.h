@@ -50,6 +50,8 @@ struct Options {
     bool fullscreen = false;  // --fullscreen
     bool mute = false;        // --mute
     std::optional<std::string> output_dir;  // --output-dir DIR: where Ctrl+F5 and Ctrl+F7 save
+    // The window's options given to a headless run, where they do nothing.
+    std::vector<std::string> no_effect;
 
     // replay SCRIPT [--png OUT.png] [--wav FILE] [--keys SPEC]
     std::string script_path;
@@ -83,5 +85,8 @@ std::uint64_t parseWindowId(const std::string& text);
 
 // What --help prints.
 std::string helpText();
+// What --version prints: the player's version, the libraries it runs with, its
+// licence.
+std::string versionText();
 
 }  // namespace dv

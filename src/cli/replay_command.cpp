@@ -1,11 +1,14 @@
 #include "cli/replay_command.h"
 
-#include <cstdio>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <vector>
 
 #include "capture/capture.h"
+#include "cli/error_line.h"
 #include "cli/runs.h"
 #include "hosts/headless/headless_host.h"
 #include "platform/script.h"
@@ -21,8 +24,8 @@ struct ScriptLine {
     Call call;
 };
 
-void reportLine(int number, const char* message) {
-    std::fprintf(stderr, "line %d: %s\n", number, message);
+void reportLine(const std::string& script, int number, const char* message) {
+    printError(script + ":" + std::to_string(number) + ": " + message);
 }
 
 // All the sound up to the end of the run or of the last tone, whichever is later.
@@ -39,9 +42,15 @@ std::vector<std::int16_t> wholeSound(const Machine& machine) {
 }  // namespace
 
 int runReplay(const Options& options) {
-    std::ifstream in(options.script_path);
+    const std::string& script_path = options.script_path;
+    std::error_code error;
+    if (std::filesystem::is_directory(script_path, error)) {
+        printError(script_path + ": is a folder, not a script");
+        return 2;
+    }
+    std::ifstream in(script_path);
     if (!in) {
-        std::fprintf(stderr, "dangavilkiai: %s: cannot be read\n", options.script_path.c_str());
+        printError(script_path + ": cannot read the script: " + std::strerror(errno));
         return 2;
     }
     // The whole script is read first, so that a malformed line stops it before anything runs.
@@ -54,20 +63,23 @@ int runReplay(const Options& options) {
                 script.push_back({number, std::move(*call)});
             }
         } catch (const ScriptError& error) {
-            reportLine(number, error.what());
+            reportLine(script_path, number, error.what());
             return 2;
         }
+    }
+    if (in.bad()) {
+        printError(script_path + ": cannot read the script: " + std::strerror(errno));
+        return 2;
     }
 
     Outputs outputs;
     try {
-        if (options.png_path) checkWritable(*options.png_path);
-        if (options.wav_path) checkWritable(*options.wav_path);
+        checkOutputPaths(options);
         OutputRequests requests;
         requests.trace_path = options.trace_path;
         outputs = openOutputs(requests);
     } catch (const RecordError& error) {
-        std::fprintf(stderr, "dangavilkiai: %s\n", error.what());
+        printError(error.what());
         return 2;
     }
 
@@ -79,7 +91,7 @@ int runReplay(const Options& options) {
         try {
             runner.run(line.call);
         } catch (const PlatformFault& fault) {
-            reportLine(line.number, fault.what());
+            reportLine(script_path, line.number, fault.what());
             return 1;
         }
     }
@@ -88,7 +100,7 @@ int runReplay(const Options& options) {
         if (options.png_path) writeIndexedPng(*options.png_path, machine.currentFrame());
         if (options.wav_path) writeWavFile(*options.wav_path, wholeSound(machine));
     } catch (const RecordError& error) {
-        std::fprintf(stderr, "dangavilkiai: %s\n", error.what());
+        printError(error.what());
         outputs.finish(machine.nowNs());
         return 1;
     }

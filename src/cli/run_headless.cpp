@@ -1,6 +1,8 @@
 #include <algorithm>
 #include <cstdio>
+#include <string>
 
+#include "cli/error_line.h"
 #include "cli/runs.h"
 #include "cli/tour_watch.h"
 #include "hosts/headless/headless_host.h"
@@ -12,6 +14,15 @@ namespace {
 
 double seconds(std::int64_t ns) { return static_cast<double>(ns) / 1e9; }
 
+// A run that would take over an hour of virtual time says so before it starts:
+// the show then plays on unseen for a long while.
+constexpr std::int64_t long_run_ns = 3600LL * 1'000'000'000;
+
+std::string hoursAndMinutes(std::int64_t ns) {
+    const std::int64_t minutes = (ns / 1'000'000'000 + 59) / 60;
+    return std::to_string(minutes / 60) + " h " + std::to_string(minutes % 60) + " min";
+}
+
 }  // namespace
 
 int runHeadless(const Options& options) {
@@ -21,7 +32,7 @@ int runHeadless(const Options& options) {
         session = sessionFor(options, default_headless_start_ns,
                              parseKeyTimeline(reference_key_timeline));
     } catch (const SessionError& error) {
-        std::fprintf(stderr, "dangavilkiai: %s\n", error.what());
+        printError(error.what());
         return 2;
     }
 
@@ -40,11 +51,21 @@ int runHeadless(const Options& options) {
     Outputs outputs;
     try {
         // The session is written at the end, but checked before the show starts.
-        if (options.save_session_path) checkWritable(*options.save_session_path);
+        checkOutputPaths(options);
         outputs = openOutputs(requests);
     } catch (const RecordError& error) {
-        std::fprintf(stderr, "dangavilkiai: %s\n", error.what());
+        printError(error.what());
         return 2;
+    }
+    if (requests.expected_ns && *requests.expected_ns > long_run_ns) {
+        char last[40];
+        std::snprintf(last, sizeof last, "%.3f", seconds(session.keys.empty() ? 0 : session.keys.back().time_ns));
+        // Before the first frame: the progress line has not started.
+        printError("this run plays about " + hoursAndMinutes(*requests.expected_ns) +
+                       " of virtual time" +
+                       (session.end_ns ? std::string(" (the session's end)")
+                                       : " (its last key comes at " + std::string(last) + " s)") +
+                       "; Ctrl+C ends it");
     }
 
     HeadlessHost host(KeySchedule(session.keys), idleLimitNsFor(session.speed), outputs);

@@ -45,13 +45,14 @@ int runInWindow(const Options& options) {
 
     const std::filesystem::path folder = outputFolderOf(options);
     if (std::error_code error; !std::filesystem::is_directory(folder, error)) {
-        std::fprintf(stderr, "dangavilkiai: --output-dir %s: not a folder\n", folder.c_str());
+        std::fprintf(stderr, "dangavilkiai: --output-dir: the folder %s %s\n", folder.c_str(),
+                     std::filesystem::exists(folder, error) ? "is not a folder" : "does not exist");
         return 2;
     }
     Outputs outputs;
     try {
         // The session is written at the end, but checked before the show starts.
-        if (options.save_session_path) checkWritable(*options.save_session_path);
+        checkOutputPaths(options);
         outputs = openOutputs(outputRequestsFor(options));
     } catch (const RecordError& error) {
         std::fprintf(stderr, "dangavilkiai: %s\n", error.what());

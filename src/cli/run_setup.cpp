@@ -1,6 +1,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "cli/error_line.h"
 #include "cli/runs.h"
 #include "sequence/sequence.h"
 
@@ -42,12 +43,12 @@ int saveSessionIfAsked(const Options& options, const Session& played,
     try {
         writeSessionFile(*options.save_session_path, saved);
     } catch (const SessionError& error) {
-        std::fprintf(stderr, "dangavilkiai: %s\n", error.what());
+        printError(error.what());
         return 1;
     }
     std::error_code ignored;
-    std::fprintf(stderr, "dangavilkiai: saved the session to %s\n",
-                 std::filesystem::absolute(*options.save_session_path, ignored).c_str());
+    printError("saved the session to " +
+               std::filesystem::absolute(*options.save_session_path, ignored).string());
     return 0;
 }
 
@@ -69,6 +70,17 @@ int startPastTheEnd(const Options& options, std::int64_t last_frame_ns, Outputs&
                   static_cast<double>(*options.start_at_ns) / 1e9, static_cast<double>(last_frame_ns) / 1e9);
     outputs.report(message);
     return 2;
+}
+
+void checkOutputPaths(const Options& options) {
+    for (const Screenshot& screenshot : options.screenshots) checkWritable(screenshot.path);
+    for (const std::string& record : options.records) {
+        if (!record.ends_with('/')) checkWritable(record);
+    }
+    for (const auto* path : {&options.trace_path, &options.save_session_path, &options.png_path,
+                             &options.wav_path}) {
+        if (*path) checkWritable(**path);
+    }
 }
 
 OutputRequests outputRequestsFor(const Options& options) {

@@ -42,6 +42,12 @@ int saveSessionIfAsked(const Options& options, const Session& played,
 // 2; else 0.
 int startPastTheEnd(const Options& options, std::int64_t last_frame_ns, Outputs& outputs);
 
+// Checks, before anything is created, that each file the run is to write can be
+// written where it is asked (its folder there, the file or its folder writable),
+// so that every output says a missing folder alike. Throws RecordError naming
+// the first that cannot.
+void checkOutputPaths(const Options& options);
+
 // The outputs the command line asks for.
 OutputRequests outputRequestsFor(const Options& options);
 

@@ -4,6 +4,9 @@
 #include <array>
 #include <cctype>
 #include <string>
+#include <utility>
+
+#include "platform/message_text.h"
 
 namespace dv {
 
@@ -54,6 +57,15 @@ std::optional<std::int64_t> expectedRunNs(const std::vector<TimedKey>& keys) {
 }
 
 std::optional<KeyEvent> parseKeyName(std::string_view name) {
+    // A key by its code: char:N (a character code) or scan:N (an extended key's
+    // scan code), for the keys without a name.
+    for (const auto& [prefix, kind] : {std::pair{std::string_view("char:"), KeyKind::Character},
+                                       std::pair{std::string_view("scan:"), KeyKind::Extended}}) {
+        if (!name.starts_with(prefix)) continue;
+        const auto code = parseNumber<unsigned>(name.substr(prefix.size()));
+        if (!code || *code > 255) return std::nullopt;
+        return KeyEvent{kind, static_cast<std::uint8_t>(*code)};
+    }
     if (name.size() == 1 && name[0] >= ' ' && name[0] <= '~') return character(name[0]);
     const std::string lower = lowered(name);
     for (const NamedKey& named : named_keys) {
@@ -79,28 +91,6 @@ std::optional<std::string> keyName(const KeyEvent& key) {
     return std::nullopt;
 }
 
-std::optional<std::int64_t> parseSecondsNs(std::string_view text) {
-    const std::size_t point = text.find('.');
-    const std::string_view whole = text.substr(0, point);
-    const std::string_view fraction =
-        point == std::string_view::npos ? std::string_view{} : text.substr(point + 1);
-    const auto digits = [](std::string_view part) {
-        return std::all_of(part.begin(), part.end(), [](char c) { return c >= '0' && c <= '9'; });
-    };
-    if (whole.empty() || whole.size() > 9 || !digits(whole)) return std::nullopt;
-    if (point != std::string_view::npos && (fraction.empty() || fraction.size() > 9)) {
-        return std::nullopt;
-    }
-    if (!digits(fraction)) return std::nullopt;
-    std::int64_t ns = std::stoll(std::string(whole)) * 1'000'000'000;
-    std::int64_t scale = 100'000'000;
-    for (const char c : fraction) {
-        ns += (c - '0') * scale;
-        scale /= 10;
-    }
-    return ns;
-}
-
 std::vector<TimedKey> parseKeyTimeline(std::string_view spec) {
     std::vector<TimedKey> keys;
     if (spec.empty()) return keys;
@@ -110,19 +100,18 @@ std::vector<TimedKey> parseKeyTimeline(std::string_view spec) {
         const std::string_view item = spec.substr(start, comma - start);
         const std::size_t colon = item.find(':');
         if (colon == std::string_view::npos) {
-            throw KeyTimelineError("key timeline item '" + std::string(item) +
-                                   "' is not SECONDS:KEY");
+            throw KeyTimelineError("key timeline item " + inQuotes(item) + " is not SECONDS:KEY");
         }
         const std::optional<std::int64_t> time_ns = parseSecondsNs(item.substr(0, colon));
         if (!time_ns) {
-            throw KeyTimelineError("key timeline item '" + std::string(item) +
-                                   "': '" + std::string(item.substr(0, colon)) +
-                                   "' is not a number of seconds");
+            throw KeyTimelineError("key timeline item " + inQuotes(item) + ": " +
+                                   inQuotes(item.substr(0, colon)) + " is not a number of seconds (" +
+                                   seconds_rule + ")");
         }
         const std::optional<KeyEvent> key = parseKeyName(item.substr(colon + 1));
         if (!key) {
-            throw KeyTimelineError("key timeline item '" + std::string(item) + "': '" +
-                                   std::string(item.substr(colon + 1)) + "' is not a key");
+            throw KeyTimelineError("key timeline item " + inQuotes(item) + ": " +
+                                   inQuotes(item.substr(colon + 1)) + " is not a key");
         }
         keys.push_back({*time_ns, *key});
         if (comma == std::string_view::npos) break;

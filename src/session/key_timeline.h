@@ -1,7 +1,8 @@
 #pragma once
 // Key timelines as the command line gives them: comma-separated SECONDS:KEY items,
-// KEY one printable character or a name (space, enter, f1, up, ctrl+c, ctrl+break,
-// pause, ...). The command line's --keys and the page's address read them alike.
+// KEY one printable character, a name (space, enter, f1, up, ctrl+c, ctrl+break,
+// pause, ...) or a code (char:N, scan:N). The command line's --keys, the page's
+// address and session files read keys alike.
 #include <cstdint>
 #include <optional>
 #include <stdexcept>
@@ -9,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "session/parse_number.h"
 #include "session/timed_key.h"
 
 namespace dv {
@@ -30,15 +32,12 @@ public:
 // Throws KeyTimelineError naming the item that is wrong.
 std::vector<TimedKey> parseKeyTimeline(std::string_view spec);
 
-// The key a KEY of a timeline names, or nullopt.
+// The key a KEY of a timeline names (char:N and scan:N with N from 0 to 255), or
+// nullopt.
 std::optional<KeyEvent> parseKeyName(std::string_view name);
 
 // The name a timeline gives `key` (the printable characters but space as they
 // are), or nullopt for a key without one.
 std::optional<std::string> keyName(const KeyEvent& key);
-
-// Non-negative decimal seconds ("12", "0.5", "40.25") as exact nanoseconds; at
-// most nine decimals.
-std::optional<std::int64_t> parseSecondsNs(std::string_view text);
 
 }  // namespace dv

@@ -1,13 +1,15 @@
 // The session file: a header line with the format's version, then one setting or
 // key a line (see docs/session.md).
 #include <algorithm>
-#include <cmath>
+#include <cerrno>
+#include <cstring>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <system_error>
 
+#include "platform/message_text.h"
 #include "session/key_timeline.h"
 #include "session/parse_number.h"
 #include "session/session.h"
@@ -26,44 +28,11 @@ std::string secondsText(std::int64_t ns) {
     return text;
 }
 
-std::string timeOfDayText(std::int64_t ns) {
-    const std::int64_t seconds = ns / ns_per_second;
-    char text[40];
-    std::snprintf(text, sizeof text, "%02lld:%02lld:%02lld.%09lld",
-                  static_cast<long long>(seconds / 3600), static_cast<long long>(seconds / 60 % 60),
-                  static_cast<long long>(seconds % 60), static_cast<long long>(ns % ns_per_second));
-    return text;
-}
-
 // A key by its timeline name, or by its code: char:N (a character code) or
 // scan:N (an extended key's scan code).
 std::string keyText(const KeyEvent& key) {
     if (const std::optional<std::string> name = keyName(key)) return *name;
     return (key.kind == KeyKind::Extended ? "scan:" : "char:") + std::to_string(key.code);
-}
-
-std::optional<KeyEvent> keyOf(std::string_view text) {
-    for (const auto& [prefix, kind] : {std::pair{std::string_view("char:"), KeyKind::Character},
-                                       std::pair{std::string_view("scan:"), KeyKind::Extended}}) {
-        if (!text.starts_with(prefix)) continue;
-        const auto code = parseNumber<unsigned>(text.substr(prefix.size()));
-        if (!code || *code > 255) return std::nullopt;
-        return KeyEvent{kind, static_cast<std::uint8_t>(*code)};
-    }
-    return parseKeyName(text);
-}
-
-std::optional<std::int64_t> timeOfDayOf(std::string_view text) {
-    if (text.size() < 8 || text[2] != ':' || text[5] != ':') return std::nullopt;
-    const auto hours = parseNumber<int>(text.substr(0, 2));
-    const auto minutes = parseNumber<int>(text.substr(3, 2));
-    const auto seconds = parseSecondsNs(text.substr(6));
-    if (!hours || !minutes || !seconds || *hours > 23 || *minutes > 59 ||
-        *seconds >= 60 * ns_per_second || text[6] < '0' || text[7] < '0' ||
-        (text.size() > 8 && text[8] != '.')) {
-        return std::nullopt;
-    }
-    return (*hours * 3600LL + *minutes * 60LL) * ns_per_second + *seconds;
 }
 
 // The line split at its first run of spaces.
@@ -112,7 +81,7 @@ Session parseSession(std::string_view text, const std::string& name) {
                            "VERSION')");
             }
             const auto version = parseNumber<int>(line.substr(header.size()));
-            if (!version || *version < 1) throw fail("'" + std::string(line) + "' has no version number");
+            if (!version || *version < 1) throw fail(inQuotes(line) + " has no version number");
             if (*version > session_format_version) {
                 throw fail("session format version " + std::to_string(*version) +
                            " is newer than this player reads (" +
@@ -125,19 +94,20 @@ Session parseSession(std::string_view text, const std::string& name) {
         if (session.end_ns) throw fail("nothing may follow 'end'");
         const auto [word, value] = splitWord(line);
         if (word == "start-time") {
-            const auto ns = timeOfDayOf(value);
-            if (!ns) throw fail("start-time '" + std::string(value) + "' is not HH:MM:SS[.fffffffff]");
+            const auto ns = parseTimeOfDayNs(value);
+            if (!ns) throw fail("start-time " + inQuotes(value) + " is not " + time_of_day_rule);
             session.start_time_of_day_ns = *ns;
             timed = true;
         } else if (word == "seed") {
             const auto seed = parseNumber<std::uint32_t>(value);
-            if (!seed) throw fail("seed '" + std::string(value) + "' is not a whole number from 0 to 4294967295");
+            if (!seed) {
+                throw fail("seed " + inQuotes(value) + " is not a whole number from 0 to 4294967295 (" +
+                           whole_number_rule + ")");
+            }
             session.seed = seed;
         } else if (word == "speed") {
-            const auto speed = parseNumber<double>(value);
-            if (!speed || !std::isfinite(*speed) || *speed < 0.01 || *speed > 100) {
-                throw fail("speed '" + std::string(value) + "' is not a number from 0.01 to 100");
-            }
+            const auto speed = parseSpeed(value);
+            if (!speed) throw fail("speed " + inQuotes(value) + " is not " + speedRule() + " (" + decimal_rule + ")");
             session.speed = *speed;
         } else if (word == "loop") {
             if (!value.empty()) throw fail("'loop' takes no value");
@@ -145,31 +115,44 @@ Session parseSession(std::string_view text, const std::string& name) {
         } else if (word == "key" || word == "end") {
             const auto [seconds, rest] = splitWord(value);
             const auto ns = parseSecondsNs(seconds);
-            if (!ns) throw fail(std::string(word) + " time '" + std::string(seconds) + "' is not a number of seconds");
+            if (!ns) {
+                throw fail(std::string(word) + " time " + inQuotes(seconds) +
+                           " is not a number of seconds (" + seconds_rule + ")");
+            }
             const std::int64_t last = session.keys.empty() ? 0 : session.keys.back().time_ns;
-            if (*ns < last) throw fail(std::string(word) + " at " + std::string(seconds) + " s comes before the key before it");
+            if (*ns < last) {
+                throw fail(std::string(word) + " at " + std::string(seconds) +
+                           " s comes before the key before it");
+            }
             if (word == "end") {
                 if (!rest.empty()) throw fail("'end' takes only a time");
                 session.end_ns = *ns;
                 continue;
             }
-            const auto key = keyOf(rest);
-            if (!key) throw fail("'" + std::string(rest) + "' is not a key");
+            const auto key = parseKeyName(rest);
+            if (!key) throw fail(inQuotes(rest) + " is not a key");
             session.keys.push_back({*ns, *key});
         } else {
-            throw fail("unknown line '" + std::string(line) + "'");
+            throw fail("unknown line " + inQuotes(line));
         }
     }
-    if (!started) throw fail("empty file, not a session");
+    if (!started) throw SessionError(name + ": empty file, not a session");
     if (!timed) throw fail("no start-time line");
     return session;
 }
 
 Session readSessionFile(const std::string& path) {
+    std::error_code error;
+    if (std::filesystem::is_directory(path, error)) throw SessionError(path + ": is a folder, not a session file");
     std::ifstream file(path, std::ios::binary);
-    if (!file) throw SessionError(path + ": cannot read the session file");
+    if (!file) {
+        throw SessionError(path + ": cannot read the session file: " + std::strerror(errno));
+    }
     std::ostringstream text;
     text << file.rdbuf();
+    if (file.bad()) {
+        throw SessionError(path + ": cannot read the session file: " + std::strerror(errno));
+    }
     return parseSession(text.str(), path);
 }
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "session/key_timeline.h"
+#include "session/parse_number.h"
 
 namespace dv {
 

@@ -1,5 +1,7 @@
 // Opening a run's outputs: each recording by its path's ending, the screenshots,
 // the trace file and the progress line.
+#include <algorithm>
+#include <cctype>
 #include <string_view>
 
 #include "capture/capture.h"
@@ -48,11 +50,20 @@ constexpr RecorderKind recorder_kinds[] = {
     {"/", ofPath<openPngFolderRecorder>},
 };
 
+// Whether `path` ends in `ending` (lower case), in any case.
+bool endsIn(std::string_view path, std::string_view ending) {
+    if (path.size() <= ending.size()) return false;
+    const std::string_view end = path.substr(path.size() - ending.size());
+    return std::equal(end.begin(), end.end(), ending.begin(), [](char a, char b) {
+        return std::tolower(static_cast<unsigned char>(a)) == b;
+    });
+}
+
 }  // namespace
 
 std::unique_ptr<Recorder> openRecorder(const std::string& path, const VideoSettings& video) {
     for (const RecorderKind& kind : recorder_kinds) {
-        if (path.size() > kind.ending.size() && path.ends_with(kind.ending)) return kind.open(path, video);
+        if (endsIn(path, kind.ending)) return kind.open(path, video);
     }
     std::string endings;
     for (const RecorderKind& kind : recorder_kinds) {
