@@ -34,6 +34,15 @@ install(FILES ${dv_dist}/io.github.dangavilkiai.dangavilkiai.metainfo.xml
 install(FILES ${dv_dist}/bash-completion/dangavilkiai
     DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
 
+# The screen saver: where the X screen saver daemon looks for its programs and
+# their settings, and the entry of desktops that list screen savers as
+# applications.
+configure_file(${dv_dist}/screensaver/dangavilkiai.in ${dv_dist_build}/screensaver/dangavilkiai @ONLY)
+install(PROGRAMS ${dv_dist_build}/screensaver/dangavilkiai DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/xscreensaver)
+install(FILES ${dv_dist}/screensaver/dangavilkiai.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/xscreensaver/config)
+install(FILES ${dv_dist}/screensaver/dangavilkiai-screensaver.desktop
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/applications/screensavers RENAME dangavilkiai.desktop)
+
 install(FILES ${dv_dist}/icons/dangavilkiai.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 file(GLOB dv_icon_sizes LIST_DIRECTORIES true RELATIVE ${dv_dist}/icons ${dv_dist}/icons/*x*)
 foreach(size ${dv_icon_sizes})

@@ -24,6 +24,9 @@ DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "./$deb" >/dev/null
 
 appstreamcli validate --no-net /usr/share/metainfo/*.dangavilkiai.metainfo.xml
 desktop-file-validate /usr/share/applications/dangavilkiai.desktop
+desktop-file-validate /usr/share/applications/screensavers/dangavilkiai.desktop
+[ -x /usr/libexec/xscreensaver/dangavilkiai ] && [ -s /usr/share/xscreensaver/config/dangavilkiai.xml ] ||
+    { echo "the screen saver's program or settings are not where the daemon looks" >&2; exit 1; }
 version=$(/usr/bin/dangavilkiai --version)
 [ "$version" = "dangavilkiai $(dpkg-deb -f "$deb" Version)" ] || { echo "--version says '$version'" >&2; exit 1; }
 echo "$version"

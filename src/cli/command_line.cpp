@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <system_error>
 
@@ -61,6 +62,15 @@ int runCommandLine(const std::vector<std::string>& args) {
         for (const std::string& name : options.no_effect) names += (names.empty() ? "" : ", ") + name;
         printError(names + (options.no_effect.size() == 1 ? " has" : " have") +
                    " no effect in a headless run (the window's settings)");
+    }
+    // A screen saver daemon names the window its program draws into.
+    if (const char* given = std::getenv("XSCREENSAVER_WINDOW"); options.root && !options.window_id && given && *given) {
+        try {
+            options.window_id = parseWindowId(given);
+        } catch (const OptionError& error) {
+            printError(std::string("XSCREENSAVER_WINDOW: ") + error.what());
+            return 2;
+        }
     }
     switch (options.mode) {
         case Options::Mode::Help: std::fputs(helpText().c_str(), stdout); return 0;

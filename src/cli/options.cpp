@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
+#include <cmath>
 #include <functional>
 #include <string_view>
 #include <utility>
@@ -9,6 +11,7 @@
 #include "platform/message_text.h"
 #include "session/key_timeline.h"
 #include "session/parse_number.h"
+#include "session/tour.h"
 
 namespace dv {
 
@@ -29,6 +32,9 @@ struct OptionSpec {
     For runs;
     std::function<void(Options&, const std::string&)> apply;
     Config config = Config::Refused;
+    // The value may be left out (`--tour`, or `--tour 60,90` / `--tour=60,90`):
+    // the next argument is taken as it only when it starts with a digit.
+    bool value_optional = false;
 };
 
 [[noreturn]] void bad(std::string_view option, std::string_view value, std::string_view expected) {
@@ -65,6 +71,22 @@ Screenshot screenshotOf(const std::string& text) {
     }
     return {*time_ns, fileOf("--screenshot", text.substr(colon + 1), ".png", "a PNG image")};
 }
+
+}  // namespace
+
+std::uint64_t parseWindowId(const std::string& text) {
+    const bool hex = text.starts_with("0x") || text.starts_with("0X");
+    std::uint64_t id = 0;
+    const char* const first = text.data() + (hex ? 2 : 0);
+    const char* const last = text.data() + text.size();
+    const auto [end, error] = std::from_chars(first, last, id, hex ? 16 : 10);
+    if (first == last || error != std::errc() || end != last || id == 0) {
+        bad("--window-id", text, "a window id (decimal, or hexadecimal after 0x)");
+    }
+    return id;
+}
+
+namespace {
 
 const std::vector<OptionSpec>& optionSpecs() {
     static const std::vector<OptionSpec> specs = {
@@ -168,6 +190,25 @@ const std::vector<OptionSpec>& optionSpecs() {
          },
          Config::Allowed},
         {"--no-config", false, For::Any, [](Options&, const std::string&) {}},
+        {"--tour", true, For::Show,
+         [](Options& o, const std::string& v) {
+             try {
+                 o.tour = v.empty() ? TourTimes{} : parseTourTimes(v);
+             } catch (const TourError& error) {
+                 throw OptionError(std::string("--tour: ") + error.what());
+             }
+         },
+         Config::Allowed, true},
+        {"--loop", false, For::Show, [](Options& o, const std::string&) { o.loop = true; },
+         Config::Allowed},
+        {"--until", true, For::Show,
+         [](Options& o, const std::string& v) {
+             o.until_ns = parseSecondsNs(v);
+             if (!o.until_ns) bad("--until", v, std::string("a number of seconds (") + seconds_rule + ")");
+         }},
+        {"--window-id", true, For::Show,
+         [](Options& o, const std::string& v) { o.window_id = parseWindowId(v); }},
+        {"--root", false, For::Show, [](Options& o, const std::string&) { o.root = true; }},
         {"--png", true, For::Replay,
          [](Options& o, const std::string& v) { o.png_path = fileOf("--png", v, ".png", "a PNG image"); }},
         {"--wav", true, For::Replay,
@@ -193,7 +234,7 @@ void applyConfig(Options& options, const std::vector<ConfigLine>& config) {
             throw OptionError(where + "'" + line.name +
                               "' belongs on the command line, not in the config file");
         }
-        if (spec->takes_value != line.value.has_value()) {
+        if (spec->takes_value != line.value.has_value() && !spec->value_optional) {
             throw OptionError(where + "'" + line.name + "' " +
                               (spec->takes_value ? "needs a value (" + line.name + "=VALUE)"
                                                  : "takes no value"));
@@ -230,7 +271,8 @@ Options parseOptions(const std::vector<std::string>& args, const std::vector<Con
             continue;
         }
         const std::size_t equals = arg.find('=');
-        const std::string name = arg.substr(0, equals);
+        // Screen saver daemons give their programs -root, with one dash.
+        const std::string name = arg == "-root" ? "--root" : arg.substr(0, equals);
         const OptionSpec* spec = specNamed(name);
         if (!spec) throw OptionError("unknown option " + inQuotes(name));
         std::string value;
@@ -238,6 +280,11 @@ Options parseOptions(const std::vector<std::string>& args, const std::vector<Con
             if (equals != std::string::npos) throw OptionError(name + " takes no value");
         } else if (equals != std::string::npos) {
             value = arg.substr(equals + 1);
+        } else if (spec->value_optional) {
+            if (i + 1 < args.size() && !args[i + 1].empty() && args[i + 1][0] >= '0' &&
+                args[i + 1][0] <= '9') {
+                value = args[++i];
+            }
         } else if (i + 1 < args.size()) {
             value = args[++i];
         } else {
@@ -280,6 +327,13 @@ Options parseOptions(const std::vector<std::string>& args, const std::vector<Con
                 }
             }
         }
+    }
+    if (options.window_id || options.root) {
+        // A screen saver: it runs by itself, silently.
+        if (options.mode == Mode::Headless) throw OptionError("--window-id and --root do not go with --headless");
+        if (!options.tour) options.tour = TourTimes{};
+        options.loop = true;
+        options.mute = true;
     }
     if (replay) {
         if (arguments.size() < 2) throw OptionError("replay needs a SCRIPT");
@@ -343,6 +397,23 @@ Sessions and time (window and headless):
                           SIGINT or SIGTERM), save it as a session to FILE
   --start-at SECONDS      start at that virtual time, the run before it played
                           unseen
+
+Unattended (window and headless):
+  --tour [NIGHT,SAUCER,RAIN]
+                          move the scenes on by themselves: a space is typed when
+                          the night scene, the saucer scene and the line rain have
+                          played so many seconds (default 12,27,10); the keys go
+                          into the session like typed ones
+  --loop                  start the show again when it ends, with the next seed
+                          (the run's seed + 1, + 2, ...), the clock going on
+  --until SECONDS         end the run at that virtual time (headless; a headless
+                          --loop needs it)
+  --window-id ID          draw into that X window (decimal or 0x hexadecimal), as
+                          a screen saver: its size followed, its keys and mouse
+                          left alone; implies --tour --loop --mute
+  --root                  the same in the window $XSCREENSAVER_WINDOW names, or
+                          the root window (also with one dash, as screen saver
+                          daemons give it)
 
 Outputs (window and headless):
   --screenshot SECONDS:FILE.png

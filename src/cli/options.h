@@ -9,6 +9,7 @@
 
 #include "capture/capture.h"
 #include "session/timed_key.h"
+#include "session/tour.h"
 
 namespace dv {
 
@@ -26,6 +27,13 @@ struct Options {
     std::optional<std::string> session_path;       // --session FILE: the run to play
     std::optional<std::string> save_session_path;  // --save-session FILE
     std::optional<std::int64_t> start_at_ns;       // --start-at SECONDS
+
+    // Unattended play.
+    std::optional<TourTimes> tour;          // --tour [NIGHT,SAUCER,RAIN]
+    bool loop = false;                      // --loop: the show starts again when it ends
+    std::optional<std::int64_t> until_ns;   // --until SECONDS: headless, the run ends there
+    std::optional<std::uint64_t> window_id; // --window-id ID: draw into that X window
+    bool root = false;                      // --root (-root): into $XSCREENSAVER_WINDOW or the root window
 
     // Outputs, from any run.
     std::vector<Screenshot> screenshots;  // --screenshot SECONDS:FILE.png (repeatable)
@@ -70,6 +78,10 @@ struct ConfigLine {
 // OptionError; one for a config line starts with "FILE:LINE: ".
 Options parseOptions(const std::vector<std::string>& args,
                      const std::vector<ConfigLine>& config = {});
+
+// An X window's id, in decimal or 0x hexadecimal, as screen saver daemons give
+// it. Throws OptionError.
+std::uint64_t parseWindowId(const std::string& text);
 
 // What --help prints.
 std::string helpText();

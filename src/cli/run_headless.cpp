@@ -4,6 +4,7 @@
 
 #include "cli/error_line.h"
 #include "cli/runs.h"
+#include "cli/tour_watch.h"
 #include "hosts/headless/headless_host.h"
 #include "session/key_timeline.h"
 
@@ -35,9 +36,18 @@ int runHeadless(const Options& options) {
         return 2;
     }
 
+    // A looped show never ends by itself: a headless run of it needs an end.
+    if (session.loop && !options.until_ns && !session.end_ns) {
+        std::fprintf(stderr, "dangavilkiai: --loop needs --until SECONDS in a headless run (a looped show never ends)\n");
+        return 2;
+    }
+    const std::optional<std::int64_t> end_ns = options.until_ns ? options.until_ns : session.end_ns;
+
     OutputRequests requests = outputRequestsFor(options);
     requests.progress = !options.quiet;
-    requests.expected_ns = session.end_ns ? session.end_ns : expectedRunNs(session.keys);
+    requests.expected_ns = end_ns                       ? end_ns
+                           : options.tour || session.loop ? std::nullopt
+                                                          : expectedRunNs(session.keys);
     Outputs outputs;
     try {
         // The session is written at the end, but checked before the show starts.
@@ -59,10 +69,16 @@ int runHeadless(const Options& options) {
     }
 
     HeadlessHost host(KeySchedule(session.keys), idleLimitNsFor(session.speed), outputs);
-    if (session.end_ns) host.endAfter(*session.end_ns);
+    if (end_ns) host.endAfter(*end_ns);
     if (options.start_at_ns) host.playUnseenUntil(*options.start_at_ns);
+    std::optional<Tour> tour;
+    std::optional<TourWatch> tour_watch;
+    if (options.tour) {
+        host.tourWith(&tour.emplace(*options.tour));
+        tour_watch.emplace(*tour);
+    }
     Machine machine(host, machineConfigFor(session, outputs.trace()));
-    int status = playToEnd(machine, outputs);
+    int status = playToEnd(machine, outputs, session.loop, tour_watch ? &*tour_watch : nullptr);
     const bool started = !options.start_at_ns || host.keyLog().lastFrameNs() >= *options.start_at_ns;
     if (const auto stopped_ns = host.stoppedIdleAtNs(); stopped_ns && started) {
         char message[160];

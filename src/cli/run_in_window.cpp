@@ -6,6 +6,7 @@
 
 #include "cli/run_watch.h"
 #include "cli/runs.h"
+#include "cli/tour_watch.h"
 #include "hosts/sdl/window_host.h"
 
 namespace dv {
@@ -61,7 +62,9 @@ int runInWindow(const Options& options) {
                                   .fullscreen = options.fullscreen,
                                   .mute = options.mute,
                                   .sound = options.sound,
-                                  .output_folder = folder};
+                                  .output_folder = folder,
+                                  .given_window = options.window_id.value_or(0),
+                                  .root = options.root};
     // The video of Ctrl+F7.
     auto toggle = std::make_unique<VideoToggle>(settings.output_folder, options.video);
     VideoToggle& video = *toggle;
@@ -86,12 +89,17 @@ int runInWindow(const Options& options) {
         // snapshot before its target; the trace follows the first run only.
         SnapshotStore snapshots;
         RunWatch watch(snapshots, host);
+        Tour tour(options.tour.value_or(TourTimes{}));
+        TourWatch tour_watch(tour, &watch);
+        if (options.tour) host.tourWith(&tour);
+        ResumeSink& sink = options.tour ? static_cast<ResumeSink&>(tour_watch) : watch;
         std::optional<RunSnapshot> from;
         for (bool first = true;; first = false) {
             Machine machine(host, machineConfigFor(session, first ? outputs.trace() : nullptr));
             watch.begin(from ? std::optional(from->point) : std::nullopt);
+            tour_watch.begin(from ? std::optional(from->point) : std::nullopt);
             try {
-                status = playToEnd(machine, outputs, &watch, from ? &*from : nullptr);
+                status = playToEnd(machine, outputs, session.loop, &sink, from ? &*from : nullptr);
             } catch (const HostSeek& seek) {
                 const std::vector<TimedKey> old_keys = host.branchKeys();
                 const std::vector<TimedKey> keys = keysBefore(old_keys, seek.time_ns);
@@ -99,6 +107,7 @@ int runInWindow(const Options& options) {
                 const std::int64_t after_ns = from ? from->last_frame_ns + 1 : 0;
                 host.beginBranch(KeySchedule(keysFrom(keys, after_ns)), seek.time_ns,
                                  keysBefore(keys, after_ns));
+                tour.branchFrom(after_ns);
                 continue;
             }
             seed_taken = machine.seedTaken();

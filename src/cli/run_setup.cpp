@@ -9,12 +9,18 @@ namespace dv {
 
 Session sessionFor(const Options& options, std::int64_t default_start_ns,
                    const std::vector<TimedKey>& default_keys) {
-    if (options.session_path) return readSessionFile(*options.session_path);
+    if (options.session_path) {
+        Session session = readSessionFile(*options.session_path);
+        session.loop = session.loop || options.loop;
+        return session;
+    }
     Session session;
+    session.loop = options.loop;
     session.start_time_of_day_ns = options.start_time_of_day_ns.value_or(default_start_ns);
     session.seed = options.seed;
     session.speed = options.speed;
-    session.keys = options.keys.value_or(default_keys);
+    // A tour types the keys that move the scenes on: no built-in timeline then.
+    session.keys = options.keys.value_or(options.tour ? std::vector<TimedKey>{} : default_keys);
     return session;
 }
 
@@ -91,9 +97,15 @@ std::filesystem::path outputFolderOf(const Options& options) {
     return std::filesystem::absolute(options.output_dir.value_or(".")).lexically_normal();
 }
 
-int playToEnd(Machine& machine, Outputs& outputs, ResumeSink* snapshots, const RunSnapshot* from) {
+int playToEnd(Machine& machine, Outputs& outputs, bool loop, ResumeSink* snapshots,
+              const RunSnapshot* from) {
     try {
-        const int status = from ? resumeShow(machine, *from, snapshots) : playShow(machine, snapshots);
+        int status = from ? resumeShow(machine, *from, snapshots) : playShow(machine, snapshots);
+        // A looped run ends only when its host ends it.
+        while (loop) {
+            machine.startShowAgain();
+            status = playShow(machine, snapshots);
+        }
         machine.presentFinalFrame();
         return status;
     } catch (const HostQuit&) {

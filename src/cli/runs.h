@@ -58,9 +58,10 @@ std::filesystem::path outputFolderOf(const Options& options);
 // Plays the show to its end, or until the host ends the run, then presents the
 // final frame. Returns 1 when a recording failed meanwhile (said on stderr),
 // else the show's status.
-// With `snapshots`, the run keeps snapshots there; with `from`, it goes on from
-// that snapshot.
-int playToEnd(Machine& machine, Outputs& outputs, ResumeSink* snapshots = nullptr,
+// With `loop`, the show starts again each time it ends (Machine::startShowAgain)
+// until the host ends the run. With `snapshots`, the run keeps snapshots there;
+// with `from`, it goes on from that snapshot.
+int playToEnd(Machine& machine, Outputs& outputs, bool loop = false, ResumeSink* snapshots = nullptr,
               const RunSnapshot* from = nullptr);
 
 }  // namespace dv

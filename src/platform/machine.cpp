@@ -123,6 +123,14 @@ void Machine::showStopScreen(const PlatformFault& stop) {
 
 void Machine::presentFinalFrame() { stepTowards(no_limit); }
 
+void Machine::startShowAgain() {
+    state_.keyboard.clear();
+    state_.break_pending = false;
+    state_.halted = false;
+    state_.stopping = false;
+    ++state_.shows_again;
+}
+
 Frame Machine::currentFrame() const {
     return {state_.display.pixels(), state_.display.palette().data(), state_.next_frame - 1,
             nowNs()};
@@ -350,8 +358,12 @@ float Machine::clockSeconds() {
 
 void Machine::seedRandom(float value) {
     if (needsAttention()) [[unlikely]] attend([=, this] { traceCall(Op::SeedRandom, value); });
-    state_.seed_taken = config_.seed.value_or(RandomSource::seedOf(value));
-    state_.random.seed(*state_.seed_taken);
+    if (state_.shows_again == 0) {
+        state_.seed_taken = config_.seed.value_or(RandomSource::seedOf(value));
+        state_.random.seed(*state_.seed_taken);
+    } else {
+        state_.random.seed(state_.seed_taken.value_or(0) + state_.shows_again);
+    }
     advance(state_.costs.call_ps);
 }
 

@@ -54,6 +54,7 @@ struct MachineState {
     bool stopping = false;         // the stop screen is up: no more halts
     std::unordered_map<std::string, std::int32_t> traced_capacities;
     std::optional<std::uint32_t> seed_taken;
+    std::uint32_t shows_again = 0;  // how often the show was started again on it
 };
 
 class Machine final : public MachinePort {
@@ -102,9 +103,16 @@ public:
     bool halted() const override { return state_.halted; }
     std::size_t keysWaiting() const override { return state_.keyboard.size(); }
 
-    // The seed the random source took (the given one or the clock's), once the
-    // show has seeded it.
+    // The seed the random source took (the given one or the clock's) for the
+    // run's first show, once the show has seeded it.
     std::optional<std::uint32_t> seedTaken() const { return state_.seed_taken; }
+
+    // The show is started again on this machine, as at the prompt after it ended:
+    // time and the clock go on, the display and the speaker stay as the show left
+    // them, the keyboard buffer is emptied and no halt holds, and the random
+    // source takes the run's seed plus the number of times the show started again
+    // (modulo 2^32), so that each show of a looped run differs.
+    void startShowAgain();
 
     // The machine's state between two operations, and the same state put back
     // into another machine of the same configuration.

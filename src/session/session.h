@@ -20,6 +20,7 @@ struct Session {
     std::int64_t start_time_of_day_ns = 0;
     std::optional<std::uint32_t> seed;  // unset: the show takes it from the clock
     double speed = 1.0;
+    bool loop = false;                  // the show starts again when it ends, with the next seed
     std::vector<TimedKey> keys;         // in time order
     std::optional<std::int64_t> end_ns; // the last frame the run presented, when it ended
 };

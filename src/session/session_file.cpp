@@ -53,6 +53,7 @@ std::string sessionText(const Session& session) {
     char speed[40];
     std::snprintf(speed, sizeof speed, "%.17g", session.speed);
     text += "speed " + std::string(speed) + "\n";
+    if (session.loop) text += "loop\n";
     for (const TimedKey& key : session.keys) {
         text += "key " + secondsText(key.time_ns) + " " + keyText(key.key) + "\n";
     }
@@ -108,6 +109,9 @@ Session parseSession(std::string_view text, const std::string& name) {
             const auto speed = parseSpeed(value);
             if (!speed) throw fail("speed " + inQuotes(value) + " is not " + speedRule() + " (" + decimal_rule + ")");
             session.speed = *speed;
+        } else if (word == "loop") {
+            if (!value.empty()) throw fail("'loop' takes no value");
+            session.loop = true;
         } else if (word == "key" || word == "end") {
             const auto [seconds, rest] = splitWord(value);
             const auto ns = parseSecondsNs(seconds);

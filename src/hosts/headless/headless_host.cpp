@@ -17,6 +17,9 @@ void HeadlessHost::presentFrame(const Frame& frame, MachinePort& machine_port) {
     if (end_ns_ && frame.time_ns > *end_ns_) throw HostQuit{};
     LoggedPort machine(machine_port, frame.time_ns, log_);
     keys_.deliverDue(frame.time_ns, machine);
+    if (tour_) {
+        if (const std::optional<KeyEvent> key = tour_->keyDue(frame.time_ns, log_)) machine.pressKey(*key);
+    }
     if (frame.time_ns >= live_from_ns_) outputs_.present(frame, machine.speaker());
 
     if (!idle_limit_ns_) return;

@@ -8,6 +8,7 @@
 #include "platform/host.h"
 #include "session/key_log.h"
 #include "session/timed_key.h"
+#include "session/tour.h"
 
 namespace dv {
 
@@ -36,9 +37,12 @@ public:
         idle_limit_ns_.reset();
     }
 
+    // The tour types its keys at the frames they are due, as if typed.
+    void tourWith(const Tour* tour) { tour_ = tour; }
+
     void presentFrame(const Frame& frame, MachinePort& machine) override;
     bool keysMayCome() const override {
-        return keys_.keysMayCome() || (end_ns_ && log_.lastFrameNs() < *end_ns_);
+        return tour_ || keys_.keysMayCome() || (end_ns_ && log_.lastFrameNs() < *end_ns_);
     }
 
     // Every key the run received, and its last frame.
@@ -56,6 +60,7 @@ private:
     std::int64_t live_from_ns_ = 0;
     std::optional<std::int64_t> end_ns_;
     KeyLog log_;
+    const Tour* tour_ = nullptr;
 };
 
 }  // namespace dv

@@ -18,6 +18,7 @@
 
 #include "hosts/sdl/audio_output.h"
 #include "hosts/sdl/frame_painter.h"
+#include "hosts/sdl/given_window.h"
 #include "hosts/sdl/key_mapping.h"
 #include "hosts/sdl/overlay.h"
 #include "hosts/sdl/pacing.h"
@@ -74,6 +75,12 @@ void Window::open(const WindowSettings& settings) {
     // through an OpenGL texture: only changed rows are sent, and a machine without
     // a GPU would otherwise emulate OpenGL on the CPU for every frame.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    if (settings.given()) {
+        // The player is the screen saver there: it must not hold the saver off.
+        SDL_EnableScreenSaver();
+        window_ = openGivenWindow(settings.given_window);
+        return;
+    }
 
     int scale = settings.scale;
     if (scale <= 0) {
@@ -108,6 +115,7 @@ struct WindowHost::State {
         : window(window.window()),
           output_folder(settings.output_folder),
           mute(settings.mute),
+          given(settings.given()),
           sound(settings.sound),
           keys(std::move(keys)),
           outputs(outputs),
@@ -123,7 +131,7 @@ struct WindowHost::State {
         furthest_ns = std::max(furthest_ns, frame.time_ns);
         if (frame.time_ns < live_from_ns) {
             // Played unseen up to a seek's target.
-            keys.deliverDue(frame.time_ns, machine);
+            deliverKeys(frame, machine);
             return;
         }
         if (!live) goLive(frame, machine);
@@ -139,13 +147,19 @@ struct WindowHost::State {
             audio.emplace(machine.speaker(), mute, sound);
             audio->follow(machine.speaker(), sound_from_ns);
         }
-        keys.deliverDue(frame.time_ns, machine);
+        deliverKeys(frame, machine);
         outputs.present(frame, machine.speaker());
         if (const std::string failure = video.takeFailure(); !failure.empty()) report(failure);
         takeEvents(frame, machine);
         showTitle(machine.halted());
         holdWhilePaused(frame, machine);
         if (seek_asked) seek();
+    }
+
+    void deliverKeys(const Frame& frame, MachinePort& machine) {
+        keys.deliverDue(frame.time_ns, machine);
+        if (!tour) return;
+        if (const std::optional<KeyEvent> key = tour->keyDue(frame.time_ns, log)) machine.pressKey(*key);
     }
 
     // The first frame shown after a seek (or of the run): the wall clock and the
@@ -247,6 +261,8 @@ struct WindowHost::State {
     }
 
     void showTitle(bool halted) {
+        // A window another program gave keeps its own title.
+        if (given) return;
         const bool recording = video.recording();
         const double shown_rate = rate();
         if (halted == title_halted && recording == title_recording && paused == title_paused &&
@@ -409,6 +425,7 @@ struct WindowHost::State {
     SDL_Window& window;
     std::filesystem::path output_folder;
     bool mute;
+    bool given;
     SoundSettings sound;
     KeySchedule keys;
     Outputs& outputs;
@@ -420,6 +437,7 @@ struct WindowHost::State {
     SDL_Surface* shadow = nullptr;
     Frame shown;
     KeyLog log;
+    const Tour* tour = nullptr;
     std::int64_t furthest_ns = 0;       // the run so far: the latest frame of any branch
     std::vector<std::int64_t> scene_marks_ns;  // where the scenes start, in time order
     std::int64_t live_from_ns = 0;      // frames before it are played unseen
@@ -458,6 +476,8 @@ void WindowHost::beginBranch(KeySchedule keys, std::int64_t live_from_ns,
 const KeyLog& WindowHost::keyLog() const { return state_->log; }
 
 std::vector<TimedKey> WindowHost::branchKeys() const { return state_->branchKeys(); }
+
+void WindowHost::tourWith(const Tour* tour) { state_->tour = tour; }
 
 void WindowHost::markScene(std::int64_t time_ns) {
     std::vector<std::int64_t>& marks = state_->scene_marks_ns;

@@ -3,6 +3,7 @@
 // it in real time, with sound and the PC's keys.
 #include <filesystem>
 #include <memory>
+#include <cstdint>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -12,6 +13,7 @@
 #include "platform/speaker_voice.h"
 #include "session/key_log.h"
 #include "session/timed_key.h"
+#include "session/tour.h"
 
 struct SDL_Window;
 
@@ -28,6 +30,11 @@ struct WindowSettings {
     bool mute = false;
     SoundSettings sound;
     std::filesystem::path output_folder;  // where Ctrl+F5 and Ctrl+F7 save
+    // Draw into a window another program gives (a screen saver's): its X id, or
+    // the root window with `root`. Its keys and mouse are left to that program.
+    std::uint64_t given_window = 0;
+    bool root = false;
+    bool given() const { return given_window != 0 || root; }
 };
 
 // Why the window cannot open.
@@ -87,6 +94,8 @@ public:
     std::vector<TimedKey> branchKeys() const;
     // A scene starts at this time of the run: the seek bar marks it.
     void markScene(std::int64_t time_ns);
+    // The tour types its keys at the frames they are due, as if typed.
+    void tourWith(const Tour* tour);
 
 private:
     struct State;
