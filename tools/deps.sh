@@ -19,7 +19,7 @@ play_packages=(
 test_packages=(
     "${play_packages[@]}"
     libgtest-dev libbenchmark-dev
-    xvfb xdotool imagemagick ffmpeg
+    xvfb xdotool imagemagick ffmpeg xscreensaver
     clang libclang-rt-14-dev
     emscripten chromium nodejs
     bash-completion dpkg-dev lintian appstream desktop-file-utils
