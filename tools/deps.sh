@@ -9,7 +9,7 @@ set -euo pipefail
 
 play_packages=(
     cmake ninja-build g++ pkg-config
-    libsdl2-dev libpng-dev libgif-dev
+    libsdl2-dev libx11-dev libpng-dev libgif-dev
     libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev
 )
 # Everything the tests use, the web page's build and its browser tests included
