@@ -29,8 +29,6 @@ int runHeadless(const Options& options) {
     requests.expected_ns = session.end_ns ? session.end_ns : expectedRunNs(session.keys);
     Outputs outputs;
     try {
-        // The session is written at the end, but checked before the show starts.
-        if (options.save_session_path) checkWritable(*options.save_session_path);
         outputs = openOutputs(requests);
     } catch (const RecordError& error) {
         std::fprintf(stderr, "dangavilkiai: %s\n", error.what());
@@ -53,8 +51,9 @@ int runHeadless(const Options& options) {
                        message);
     }
     status = std::max(status, startPastTheEnd(options, host.keyLog().lastFrameNs(), outputs));
-    status = std::max(status, saveSessionIfAsked(options, session, machine.seedTaken(), host.keyLog()));
-    return std::max(status, outputs.finish(machine.nowNs()));
+    // Finished first, which ends the progress line before the session's message.
+    status = std::max(status, outputs.finish(machine.nowNs()));
+    return std::max(status, saveSessionIfAsked(options, session, machine.seedTaken(), host.keyLog()));
 }
 
 }  // namespace dv

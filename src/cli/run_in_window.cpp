@@ -49,8 +49,6 @@ int runInWindow(const Options& options) {
     }
     Outputs outputs;
     try {
-        // The session is written at the end, but checked before the show starts.
-        if (options.save_session_path) checkWritable(*options.save_session_path);
         outputs = openOutputs(outputRequestsFor(options));
     } catch (const RecordError& error) {
         std::fprintf(stderr, "dangavilkiai: %s\n", error.what());

@@ -1,5 +1,8 @@
 // Opening a run's outputs: each recording by its path's ending, the screenshots,
 // the trace file and the progress line.
+#include <sys/stat.h>
+
+#include <filesystem>
 #include <string_view>
 
 #include "capture/capture.h"
@@ -8,6 +11,7 @@
 #include "capture/formats/screenshot_files.h"
 #include "capture/formats/video_module.h"
 #include "capture/formats/wav_writer.h"
+#include "capture/output_file.h"
 #include "capture/progress_line.h"
 #include "capture/trace_file.h"
 
@@ -18,6 +22,7 @@ namespace {
 struct RecorderKind {
     std::string_view ending;
     std::unique_ptr<Recorder> (*open)(const std::string& path, const VideoSettings& video);
+    bool from_video_module = false;
 };
 
 template <std::unique_ptr<Recorder> (*open)(const std::string&)>
@@ -30,6 +35,10 @@ std::unique_ptr<Recorder> fromVideoModule(const std::string& path, const VideoSe
     return openVideoRecorder(ending, path, video);
 }
 
+// A kind that the video module records.
+template <const char* ending>
+constexpr RecorderKind video_kind{ending, fromVideoModule<ending>, true};
+
 constexpr char mp4[] = ".mp4";
 constexpr char webm[] = ".webm";
 constexpr char mkv[] = ".mkv";
@@ -39,21 +48,94 @@ constexpr char framemd5[] = ".framemd5";
 // FFmpeg come from the video module (video_module.h), loaded when the first is
 // opened.
 constexpr RecorderKind recorder_kinds[] = {
-    {mp4, fromVideoModule<mp4>},
-    {webm, fromVideoModule<webm>},
-    {mkv, fromVideoModule<mkv>},
-    {framemd5, fromVideoModule<framemd5>},
+    video_kind<mp4>,
+    video_kind<webm>,
+    video_kind<mkv>,
+    video_kind<framemd5>,
     {".gif", ofPath<openGifRecorder>},
     {".wav", ofPath<openWavRecorder>},
     {"/", ofPath<openPngFolderRecorder>},
 };
 
+const RecorderKind* kindOf(const std::string& path) {
+    for (const RecorderKind& kind : recorder_kinds) {
+        if (path.size() > kind.ending.size() && path.ends_with(kind.ending)) return &kind;
+    }
+    return nullptr;
+}
+
+bool isFrameFolder(const std::string& path) { return path.ends_with('/'); }
+
+// An output's path and the option that gave it.
+struct NamedOutput {
+    const char* option;
+    std::string path;
+};
+
+std::vector<NamedOutput> namedOutputs(const OutputRequests& requests) {
+    std::vector<NamedOutput> outputs;
+    for (const Screenshot& screenshot : requests.screenshots) outputs.push_back({"--screenshot", screenshot.path});
+    for (const std::string& path : requests.records) outputs.push_back({"--record", path});
+    if (requests.trace_path) outputs.push_back({"--trace", *requests.trace_path});
+    if (requests.session_path) outputs.push_back({"--save-session", *requests.session_path});
+    return outputs;
+}
+
+// What an output writes, as one name however the path spells it: the folder
+// resolved (links in it followed, "." and ".." gone) and, for a file that is
+// there, the file itself.
+struct Resolved {
+    std::filesystem::path path;
+    dev_t device = 0;
+    ino_t inode = 0;
+};
+
+Resolved resolve(const std::string& path) {
+    std::error_code error;
+    const std::filesystem::path plain = std::filesystem::path(path).lexically_normal();
+    Resolved resolved;
+    resolved.path = std::filesystem::weakly_canonical(std::filesystem::absolute(plain, error), error);
+    if (error) resolved.path = plain;
+    if (!resolved.path.has_filename()) resolved.path = resolved.path.parent_path();
+    struct stat status {};
+    if (::stat(path.c_str(), &status) == 0) {
+        resolved.device = status.st_dev;
+        resolved.inode = status.st_ino;
+    }
+    return resolved;
+}
+
+bool sameFile(const Resolved& a, const Resolved& b) {
+    return a.path == b.path || (a.inode != 0 && a.device == b.device && a.inode == b.inode);
+}
+
+// Two outputs into one file would corrupt both; a frame folder's frames count
+// as its files.
+void checkDistinct(const std::vector<NamedOutput>& outputs) {
+    std::vector<Resolved> resolved;
+    for (const NamedOutput& output : outputs) resolved.push_back(resolve(output.path));
+    for (std::size_t i = 0; i < outputs.size(); ++i) {
+        for (std::size_t j = 0; j < i; ++j) {
+            const bool frame_of_j = isFrameFolder(outputs[j].path) && !isFrameFolder(outputs[i].path) &&
+                                    resolved[i].path.parent_path() == resolved[j].path &&
+                                    isFrameName(resolved[i].path.filename().string());
+            const bool frame_of_i = isFrameFolder(outputs[i].path) && !isFrameFolder(outputs[j].path) &&
+                                    resolved[j].path.parent_path() == resolved[i].path &&
+                                    isFrameName(resolved[j].path.filename().string());
+            if (!sameFile(resolved[i], resolved[j]) && !frame_of_i && !frame_of_j) continue;
+            const std::string options = outputs[j].option == std::string_view(outputs[i].option)
+                                            ? std::string("two ") + outputs[i].option + " outputs"
+                                            : std::string(outputs[j].option) + " and " + outputs[i].option;
+            throw RecordError(outputs[i].path + ": the same file as " + outputs[j].path + " for " + options +
+                              " (each output needs a file of its own)");
+        }
+    }
+}
+
 }  // namespace
 
 std::unique_ptr<Recorder> openRecorder(const std::string& path, const VideoSettings& video) {
-    for (const RecorderKind& kind : recorder_kinds) {
-        if (path.size() > kind.ending.size() && path.ends_with(kind.ending)) return kind.open(path, video);
-    }
+    if (const RecorderKind* kind = kindOf(path)) return kind->open(path, video);
     std::string endings;
     for (const RecorderKind& kind : recorder_kinds) {
         endings += endings.empty() ? "" : ", ";
@@ -63,6 +145,22 @@ std::unique_ptr<Recorder> openRecorder(const std::string& path, const VideoSetti
 }
 
 Outputs openOutputs(const OutputRequests& requests) {
+    const std::vector<NamedOutput> named = namedOutputs(requests);
+    bool video = false;
+    for (const NamedOutput& output : named) {
+        if (isFrameFolder(output.path) && std::string_view(output.option) == "--record") {
+            checkFrameFolder(output.path);
+        } else {
+            checkWritable(output.path);
+        }
+        const RecorderKind* kind = std::string_view(output.option) == "--record" ? kindOf(output.path) : nullptr;
+        video = video || (kind != nullptr && kind->from_video_module);
+    }
+    checkDistinct(named);
+    // Loaded before any file is made, so that a module that cannot load leaves
+    // nothing behind.
+    if (video) loadVideoModule();
+
     Outputs outputs;
     for (const Screenshot& screenshot : requests.screenshots) {
         outputs.addRecorder(openScreenshotRecorder(screenshot));
