@@ -697,6 +697,15 @@ TEST(RecordingRun, WithoutADisplayThePlayerAloneRecordsTheShowToTheNextFreeName)
 
 // ---- Progress line ------------------------------------------------------
 
+TEST(RecordingRun, OnATerminalTheProgressLineEndsBeforeTheNextMessage) {
+    const fs::path session = scratch("progress-session.txt");
+    const Child child = runPlayer({"--headless", "--keys", "1:space,2:space,3:space", "--save-session", session.string()},
+                                  {.err = Stderr::Terminal});
+    EXPECT_EQ(child.status, 0) << child.err;
+    // The terminal turns each newline into "\r\n".
+    EXPECT_NE(child.err.find(" real time\r\ndangavilkiai: saved the session to "), std::string::npos) << child.err;
+}
+
 // Reports every 0.5 s of virtual time of a run ten times faster than real time,
 // and returns what was written.
 std::string progressOf(bool terminal, std::optional<std::int64_t> expected_ns, std::int64_t until_ns) {

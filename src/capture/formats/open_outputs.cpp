@@ -109,25 +109,33 @@ bool sameFile(const Resolved& a, const Resolved& b) {
     return a.path == b.path || (a.inode != 0 && a.device == b.device && a.inode == b.inode);
 }
 
-// Two outputs into one file would corrupt both; a frame folder's frames count
-// as its files.
+// Whether `file` is named as one of the frames of the frame folder `folder`.
+bool isFrameOf(const NamedOutput& file, const Resolved& file_at, const NamedOutput& folder,
+               const Resolved& folder_at) {
+    return isFrameFolder(folder.path) && !isFrameFolder(file.path) &&
+           file_at.path.parent_path() == folder_at.path && isFrameName(file_at.path.filename().string());
+}
+
+// Two outputs into one file would corrupt both.
 void checkDistinct(const std::vector<NamedOutput>& outputs) {
     std::vector<Resolved> resolved;
     for (const NamedOutput& output : outputs) resolved.push_back(resolve(output.path));
+    const std::string own = "; each output needs a file of its own";
     for (std::size_t i = 0; i < outputs.size(); ++i) {
         for (std::size_t j = 0; j < i; ++j) {
-            const bool frame_of_j = isFrameFolder(outputs[j].path) && !isFrameFolder(outputs[i].path) &&
-                                    resolved[i].path.parent_path() == resolved[j].path &&
-                                    isFrameName(resolved[i].path.filename().string());
-            const bool frame_of_i = isFrameFolder(outputs[i].path) && !isFrameFolder(outputs[j].path) &&
-                                    resolved[j].path.parent_path() == resolved[i].path &&
-                                    isFrameName(resolved[j].path.filename().string());
-            if (!sameFile(resolved[i], resolved[j]) && !frame_of_i && !frame_of_j) continue;
-            const std::string options = outputs[j].option == std::string_view(outputs[i].option)
-                                            ? std::string("two ") + outputs[i].option + " outputs"
-                                            : std::string(outputs[j].option) + " and " + outputs[i].option;
-            throw RecordError(outputs[i].path + ": the same file as " + outputs[j].path + " for " + options +
-                              " (each output needs a file of its own)");
+            const NamedOutput& a = outputs[j];
+            const NamedOutput& b = outputs[i];
+            if (isFrameOf(a, resolved[j], b, resolved[i])) {
+                throw RecordError(a.path + ": a frame of " + b.option + " " + b.path + own);
+            }
+            if (isFrameOf(b, resolved[i], a, resolved[j])) {
+                throw RecordError(b.path + ": a frame of " + a.option + " " + a.path + own);
+            }
+            if (!sameFile(resolved[i], resolved[j])) continue;
+            const std::string given = std::string_view(a.option) == b.option
+                                          ? std::string("given to two ") + b.option + " outputs"
+                                          : std::string("given to both ") + a.option + " and " + b.option;
+            throw RecordError(b.path + ": " + given + (a.path == b.path ? "" : " (as " + a.path + ")") + own);
         }
     }
 }
