@@ -123,7 +123,7 @@ TEST(HeadlessHost, SavesEachScreenshotFromTheFirstFrameAtOrAfterItsTime) {
 TEST(HeadlessHost, OpensRecordingsByTheirEnding) {
     const fs::path dir = scratch("endings");
     EXPECT_NO_THROW(openRecorder((dir / "a.wav").string()));
-    EXPECT_NO_THROW(openRecorder((dir / "new/folder/").string()));
+    EXPECT_NO_THROW(openRecorder((dir / "new/").string()));
     EXPECT_THROW(openRecorder((dir / "a.xyz").string()), RecordError);
     EXPECT_THROW(openRecorder((dir / "missing/a.wav").string()), RecordError);
 }

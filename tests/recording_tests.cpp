@@ -24,6 +24,7 @@ extern "C" {
 #include <fstream>
 #include <memory>
 #include <numeric>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,7 @@ extern "C" {
 #include "capture/progress_line.h"
 #include "platform/display.h"
 #include "support/child_process.h"
+#include "support/full_device.h"
 #include "support/png_reader.h"
 #include "support/recording_readers.h"
 
@@ -377,24 +379,31 @@ TEST(Recording, AnUnwritablePathFailsWhenOpeningAndIsNamed) {
             ADD_FAILURE() << format.ending << " opened";
         } catch (const dv::RecordError& error) {
             EXPECT_NE(std::string(error.what()).find(path), std::string::npos) << error.what();
-            EXPECT_NE(std::string(error.what()).find("No such file or directory"), std::string::npos)
+            EXPECT_NE(std::string(error.what()).find("the folder /nonexistent-folder does not exist"),
+                      std::string::npos)
                 << error.what();
         }
     }
 }
 
-TEST(Recording, AFullDiskIsReportedClearly) {
+// Into a device node that is always full, made in the test's folder: each
+// recorder writes into the device, says why it failed, and leaves the node.
+TEST(Recording, AFullDiskIsReportedClearlyAndADeviceIsWrittenInPlace) {
     for (const Format& format : formats) {
+        const fs::path path = scratch(std::string("full") + format.ending);
+        if (!dv::test::makeFullDevice(path)) GTEST_SKIP() << "making a device node needs root";
         std::string message;
         try {
-            auto recorder = format.open("/dev/full");
+            auto recorder = format.open(path);
             feed(*recorder, scene(30), toneOf(30));
             recorder->finish();
         } catch (const dv::RecordError& error) {
             message = error.what();
         }
-        EXPECT_NE(message.find("/dev/full"), std::string::npos) << format.ending << ": " << message;
+        EXPECT_NE(message.find(path.string()), std::string::npos) << format.ending << ": " << message;
         EXPECT_NE(message.find("No space left on device"), std::string::npos) << format.ending << ": " << message;
+        EXPECT_TRUE(dv::test::isCharacterDevice(path)) << format.ending;
+        fs::remove(path);
     }
 }
 
@@ -412,15 +421,20 @@ TEST(Recording, ARecordingCutShortIsStillPlayable) {
     }
 }
 
-TEST(NumberedNames, ScreenshotsAndVideosShareOneNumberingAndNeverTakeAnExistingFile) {
+TEST(NumberedNames, ScreenshotsAndVideosShareOneNumberingAfterTheHighestAndNeverTakeAnExistingFile) {
     const fs::path folder = scratch("names");
     fs::create_directories(folder);
+    EXPECT_EQ(dv::claimNumberedPath(folder, ".png"), (folder / "dangavilkiai-0001.png").string());
     std::ofstream(folder / "dangavilkiai-0002.png") << "kept";
-    std::ofstream(folder / "dangavilkiai-0003.mp4") << "kept";
-    EXPECT_EQ(dv::claimNumberedPath(folder, ".mp4"), (folder / "dangavilkiai-0001.mp4").string());
-    // 0002 and 0003 are taken by either kind.
-    EXPECT_EQ(dv::claimNumberedPath(folder, ".mp4"), (folder / "dangavilkiai-0004.mp4").string());
-    EXPECT_EQ(dv::claimNumberedPath(folder, ".png"), (folder / "dangavilkiai-0005.png").string());
+    std::ofstream(folder / "dangavilkiai-0007.mp4") << "kept";
+    // Names of other files, and numbers left free below the highest, count for nothing.
+    std::ofstream(folder / "dangavilkiai-0099.txt") << "kept";
+    std::ofstream(folder / "dangavilkiai-12.png") << "kept";
+    fs::remove(folder / "dangavilkiai-0001.png");
+    EXPECT_EQ(dv::claimNumberedPath(folder, ".mp4"), (folder / "dangavilkiai-0008.mp4").string());
+    EXPECT_EQ(dv::claimNumberedPath(folder, ".png"), (folder / "dangavilkiai-0009.png").string());
+    std::ofstream(folder / "dangavilkiai-9999.png") << "kept";
+    EXPECT_EQ(dv::claimNumberedPath(folder, ".png"), (folder / "dangavilkiai-10000.png").string());
     std::ifstream kept(folder / "dangavilkiai-0002.png");
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "kept");
     fs::remove_all(folder);
@@ -472,7 +486,7 @@ struct Launch {
     Stderr err = Stderr::Pipe;
     fs::path folder = ".";     // the current folder
     bool display = true;       // false: DISPLAY and WAYLAND_DISPLAY unset
-    fs::path out = "/dev/null";  // where stdout goes
+    std::optional<fs::path> out{};  // a file made for stdout; else /dev/null
 };
 
 // Runs the player with `args`; `until` (if given) is called with what it has
@@ -496,7 +510,9 @@ Child runPlayer(const std::vector<std::string>& args, const Launch& launch = {},
         dup2(theirs, STDERR_FILENO);
         close(ours);
         close(theirs);
-        const int out = open(launch.out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        // The system's nodes are only ever opened, never created or truncated.
+        const int out = launch.out ? open(launch.out->c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644)
+                                   : open("/dev/null", O_WRONLY);
         if (out >= 0) dup2(out, STDOUT_FILENO);
         if (chdir(launch.folder.c_str()) != 0) _exit(126);
         if (!launch.display) {
@@ -680,6 +696,15 @@ TEST(RecordingRun, WithoutADisplayThePlayerAloneRecordsTheShowToTheNextFreeName)
 }
 
 // ---- Progress line ------------------------------------------------------
+
+TEST(RecordingRun, OnATerminalTheProgressLineEndsBeforeTheNextMessage) {
+    const fs::path session = scratch("progress-session.txt");
+    const Child child = runPlayer({"--headless", "--keys", "1:space,2:space,3:space", "--save-session", session.string()},
+                                  {.err = Stderr::Terminal});
+    EXPECT_EQ(child.status, 0) << child.err;
+    // The terminal turns each newline into "\r\n".
+    EXPECT_NE(child.err.find(" real time\r\ndangavilkiai: saved the session to "), std::string::npos) << child.err;
+}
 
 // Reports every 0.5 s of virtual time of a run ten times faster than real time,
 // and returns what was written.

@@ -74,6 +74,9 @@ struct OutputRequests {
     VideoSettings video;
     SoundSettings sound;                    // the voicing of every recording's sound
     std::optional<std::string> trace_path;
+    // A file the run writes itself when it ends (--save-session): checked with
+    // the others before anything is opened.
+    std::optional<std::string> session_path;
     bool progress = false;                  // the progress line on stderr
     std::optional<std::int64_t> expected_ns;  // the run's expected length, for the progress line
 };
@@ -119,16 +122,26 @@ private:
     friend Outputs openOutputs(const OutputRequests& requests);
 };
 
-// Opens or checks every output asked for, in order. Throws RecordError naming the
-// first that cannot be opened.
+// Checks every output asked for before it opens any: each path as checkWritable
+// (a frame folder as an empty or new folder), and no file given to two outputs
+// (the same file however named). Then opens them in order. Throws RecordError
+// naming the first that cannot be opened.
 Outputs openOutputs(const OutputRequests& requests);
 
 // Opens a recorder by the path's ending. Throws RecordError for an unknown ending
 // or a path that cannot be written.
 std::unique_ptr<Recorder> openRecorder(const std::string& path, const VideoSettings& video = {});
 
-// Throws RecordError when `path` cannot be created or written, without creating it.
+// Throws RecordError when an output may not be written at `path`, without
+// creating anything: the folder it goes into must be there, and what is at the
+// path must be a regular file (replaced when the output is complete), a
+// character device or a FIFO (written in place), or nothing. A link is never
+// followed.
 void checkWritable(const std::string& path);
+// Writes `bytes` as the whole file at `path`, replacing a regular file there
+// only once all is written; `what` names it in errors ("PATH: cannot write WHAT:
+// REASON"). Throws RecordError.
+void writeWholeFile(const std::string& path, const std::string& bytes, const char* what);
 
 // The frame at 1:1 as an indexed PNG: the palette is the VGA palette of the frame
 // (6-bit channels spread to 8 bits), the indices are the attributes.
@@ -137,9 +150,9 @@ void writeIndexedPng(const std::string& path, const Frame& frame);
 void writeWavFile(const std::string& path, std::span<const std::int16_t> samples);
 
 // The files the window saves on request share one numbering in their folder:
-// dangavilkiai-0001.png, dangavilkiai-0002.mp4, ... Creates the first name whose
-// number no such file has taken yet, with `ending` (".png" or ".mp4"), as an
-// empty file, so that no other run takes it meanwhile, and returns its path.
+// dangavilkiai-0001.png, dangavilkiai-0002.mp4, ... Creates the name numbered
+// after the highest such file in the folder, with `ending` (".png" or ".mp4"), as
+// an empty file, so that no other run takes it meanwhile, and returns its path.
 // Never overwrites a file. Throws RecordError naming the path when it cannot
 // create one.
 std::string claimNumberedPath(const std::filesystem::path& folder, std::string_view ending);

@@ -1,11 +1,14 @@
 #pragma once
 // A trace written to a file, one line per platform call. Lines are written in
 // place in a buffer that goes to the file in large blocks. After a write fails
-// (a full disk) nothing more is written, and close() says why.
+// (a full disk) nothing more is written, the file is cut back to its last whole
+// line, and close() says why.
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "capture/output_file.h"
 #include "platform/trace_sink.h"
 
 namespace dv {
@@ -42,11 +45,12 @@ private:
     void flush();
     void makeRoom(std::size_t bytes);
 
-    std::string path_;
-    int fd_ = -1;
+    OutputFile file_;
     std::vector<char> buffer_;
     std::size_t used_ = 0;
-    int write_error_ = 0;  // of the first write that failed
+    std::uint64_t written_ = 0;  // bytes in the file, whole lines
+    int write_error_ = 0;        // of the first write that failed
+    bool closed_ = false;
 };
 
 }  // namespace dv

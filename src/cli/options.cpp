@@ -431,6 +431,9 @@ Outputs (window and headless):
                             DIR/  frame N (at N/60 s) as DIR/00000N.png, from 0
                           Frame N of every file is the picture at N/60 s.
                           Endings are read in any case (.MP4 is .mp4).
+                          An output's folder must be there; a file there is
+                          replaced once the output is complete; no link is
+                          followed; DIR/ must hold no frames yet.
   --video-scale N         enlarge the .mp4 and .webm N times, nearest neighbour
                           (1-4; default 2: 1280 x 960)
   --video-chroma 420|444  the .mp4's and .webm's colour: 420 (default) plays

@@ -50,7 +50,6 @@ int runHeadless(const Options& options) {
                                                           : expectedRunNs(session.keys);
     Outputs outputs;
     try {
-        // The session is written at the end, but checked before the show starts.
         checkOutputPaths(options);
         outputs = openOutputs(requests);
     } catch (const RecordError& error) {
@@ -90,8 +89,9 @@ int runHeadless(const Options& options) {
                        message);
     }
     status = std::max(status, startPastTheEnd(options, host.keyLog().lastFrameNs(), outputs));
-    status = std::max(status, saveSessionIfAsked(options, session, machine.seedTaken(), host.keyLog()));
-    return std::max(status, outputs.finish(machine.nowNs()));
+    // Finished first, which ends the progress line before the session's message.
+    status = std::max(status, outputs.finish(machine.nowNs()));
+    return std::max(status, saveSessionIfAsked(options, session, machine.seedTaken(), host.keyLog()));
 }
 
 }  // namespace dv

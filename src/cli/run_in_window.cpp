@@ -51,7 +51,6 @@ int runInWindow(const Options& options) {
     }
     Outputs outputs;
     try {
-        // The session is written at the end, but checked before the show starts.
         checkOutputPaths(options);
         outputs = openOutputs(outputRequestsFor(options));
     } catch (const RecordError& error) {

@@ -41,8 +41,8 @@ int saveSessionIfAsked(const Options& options, const Session& played,
     saved.keys = log.keys();
     saved.end_ns = log.lastFrameNs();
     try {
-        writeSessionFile(*options.save_session_path, saved);
-    } catch (const SessionError& error) {
+        writeWholeFile(*options.save_session_path, sessionText(saved), "the session file");
+    } catch (const RecordError& error) {
         printError(error.what());
         return 1;
     }
@@ -88,6 +88,7 @@ OutputRequests outputRequestsFor(const Options& options) {
     requests.screenshots = options.screenshots;
     requests.records = options.records;
     requests.trace_path = options.trace_path;
+    requests.session_path = options.save_session_path;
     requests.video = options.video;
     requests.sound = options.sound;
     return requests;

@@ -38,9 +38,6 @@ Session parseSession(std::string_view text, const std::string& name);
 
 // Throws SessionError naming the path when it cannot be read or is malformed.
 Session readSessionFile(const std::string& path);
-// Writes the file whole (a temporary file renamed over it). Throws SessionError
-// naming the path when it cannot be written.
-void writeSessionFile(const std::string& path, const Session& session);
 
 // The keys of `keys` that come before `time_ns`: what a run seeking to that
 // time keeps (the keys at and after it are dropped; a new branch starts).

@@ -156,26 +156,6 @@ Session readSessionFile(const std::string& path) {
     return parseSession(text.str(), path);
 }
 
-void writeSessionFile(const std::string& path, const Session& session) {
-    const std::string temporary = path + ".part";
-    {
-        std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
-        file << sessionText(session);
-        file.close();
-        if (!file) {
-            std::error_code ignored;
-            std::filesystem::remove(temporary, ignored);
-            throw SessionError(path + ": cannot write the session file");
-        }
-    }
-    std::error_code error;
-    std::filesystem::rename(temporary, path, error);
-    if (error) {
-        std::filesystem::remove(temporary, error);
-        throw SessionError(path + ": cannot write the session file (" + error.message() + ")");
-    }
-}
-
 std::vector<TimedKey> keysBefore(const std::vector<TimedKey>& keys, std::int64_t time_ns) {
     std::vector<TimedKey> kept;
     for (const TimedKey& key : keys) {

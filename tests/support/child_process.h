@@ -73,7 +73,7 @@ public:
         std::vector<std::string> argv{};
         std::optional<std::string> display{};  // DISPLAY; unset (and WAYLAND_DISPLAY) if none
         std::filesystem::path folder = ".";
-        std::filesystem::path stderr_path = "/dev/null";
+        std::optional<std::filesystem::path> stderr_path{};  // a file made for it; else /dev/null
         std::vector<std::pair<std::string, std::string>> environment{};  // set on top
         // The largest file the child may write. Past it a write fails with EFBIG
         // (SIGXFSZ is ignored), as a full disk fails with ENOSPC.
@@ -84,8 +84,9 @@ public:
         pid_ = ::fork();
         if (pid_ != 0) return;
         if (::chdir(setup.folder.c_str()) != 0) ::_exit(126);
-        const int err = ::open(setup.stderr_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        // The system's nodes are only ever opened, never created or truncated.
         const int null = ::open("/dev/null", O_RDWR);
+        const int err = setup.stderr_path ? ::open(setup.stderr_path->c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644) : null;
         if (err >= 0) ::dup2(err, STDERR_FILENO);
         if (null >= 0) {
             ::dup2(null, STDIN_FILENO);

@@ -1,5 +1,7 @@
 #include "capture/formats/framemd5_recorder.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cinttypes>
@@ -15,6 +17,7 @@ extern "C" {
 }
 
 #include "capture/formats/mkv_recorder.h"
+#include "capture/output_file.h"
 #include "capture/formats/video_palette.h"
 #include "platform/display.h"
 #include "platform/speaker.h"
@@ -65,13 +68,11 @@ std::string header() {
 
 class Framemd5Recorder final : public Recorder {
 public:
-    explicit Framemd5Recorder(std::string path) : path_(std::move(path)) {
-        file_ = std::fopen(path_.c_str(), "w");
-        if (file_ == nullptr) throw RecordError(path_ + ": " + std::strerror(errno));
+    explicit Framemd5Recorder(std::string path) : path_(std::move(path)), file_(path_) {
         write(header());
     }
     ~Framemd5Recorder() override {
-        if (file_ == nullptr) return;
+        if (finished_) return;
         try {
             finish();
         } catch (const RecordError&) {
@@ -79,7 +80,7 @@ public:
     }
 
     void addFrame(const Frame& frame, std::span<const std::int16_t> samples) override {
-        if (failed_ || file_ == nullptr) return;
+        if (failed_ || finished_) return;
         Pending& pending = batch_.emplace_back();
         pending.attributes.assign(frame.attributes, frame.attributes + Display::width * Display::height);
         std::copy_n(frame.palette, pending.palette.size(), pending.palette.begin());
@@ -90,23 +91,30 @@ public:
     }
 
     void finish() override {
-        if (file_ == nullptr) return;
-        if (!failed_) {
-            if (frames_ == 0 && batch_.empty()) {
-                // As the video recorders: one black frame rather than none.
-                Pending& black = batch_.emplace_back();
-                black.attributes.assign(Display::width * Display::height, 0);
+        if (finished_) return;
+        finished_ = true;
+        try {
+            if (!failed_) {
+                if (frames_ == 0 && batch_.empty()) {
+                    // As the video recorders: one black frame rather than none.
+                    Pending& black = batch_.emplace_back();
+                    black.attributes.assign(Display::width * Display::height, 0);
+                }
+                hashBatch();
+                if (!samples_.empty()) hashSamples(samples_.size());
+                done_ = true;
+                writeDue();
+                flush();
             }
-            hashBatch();
-            if (!samples_.empty()) hashSamples(samples_.size());
-            done_ = true;
-            writeDue();
+        } catch (const RecordError&) {
+            file_.keepWritten();
+            throw;
         }
-        std::FILE* file = std::exchange(file_, nullptr);
-        const bool flushed = std::fflush(file) == 0;
-        const int error = errno;
-        const bool closed = std::fclose(file) == 0;
-        if (!failed_ && (!flushed || !closed)) fail(flushed ? errno : error);
+        if (failed_) {
+            file_.keepWritten();
+            return;
+        }
+        file_.commit();
     }
 
 private:
@@ -119,13 +127,32 @@ private:
         std::string text;
     };
 
-    [[noreturn]] void fail(int error) {
-        failed_ = true;
-        throw RecordError(path_ + ": cannot write the recording: " + std::strerror(error));
+    void write(const std::string& text) {
+        unwritten_ += text;
+        if (unwritten_.size() >= flush_bytes) flush();
     }
 
-    void write(const std::string& text) {
-        if (std::fwrite(text.data(), 1, text.size(), file_) != text.size()) fail(errno);
+    // The lines held go to the file. When the disk is full, the file ends at the
+    // last line that reached it whole.
+    void flush() {
+        std::size_t done = 0;
+        while (done < unwritten_.size()) {
+            const ssize_t written = ::write(file_.fd(), unwritten_.data() + done, unwritten_.size() - done);
+            if (written < 0 && errno == EINTR) continue;
+            if (written <= 0) {
+                const int error = written < 0 ? errno : ENOSPC;
+                const std::size_t line_end = done == 0 ? std::string::npos : unwritten_.rfind('\n', done - 1);
+                const std::size_t whole = line_end == std::string::npos ? 0 : line_end + 1;
+                if (!file_.inPlace()) {
+                    [[maybe_unused]] const int cut = ::ftruncate(file_.fd(), static_cast<off_t>(in_file_ + whole));
+                }
+                failed_ = true;
+                throw RecordError(path_ + ": cannot write the recording: " + std::strerror(error));
+            }
+            done += static_cast<std::size_t>(written);
+        }
+        in_file_ += done;
+        unwritten_.clear();
     }
 
     void hashSamples(std::size_t count) {
@@ -193,8 +220,12 @@ private:
         if (!text.empty()) write(text);
     }
 
+    static constexpr std::size_t flush_bytes = 64 << 10;
+
     std::string path_;
-    std::FILE* file_ = nullptr;
+    OutputFile file_;
+    std::string unwritten_;         // whole lines not yet in the file
+    std::uint64_t in_file_ = 0;     // bytes of whole lines in the file
     std::vector<Pending> batch_;
     std::vector<std::int16_t> samples_;  // fewer than a block
     std::deque<Line> picture_lines_;
@@ -203,6 +234,7 @@ private:
     std::int64_t sound_start_ = 0;   // the first sample not yet hashed
     bool done_ = false;  // every frame and sample is hashed
     bool failed_ = false;
+    bool finished_ = false;
 };
 
 }  // namespace

@@ -53,15 +53,11 @@ struct Rectangle {
 
 }  // namespace
 
-GifWriter::GifWriter(std::string path) : path_(std::move(path)), lzw_(code_size, transparent_index) {
-    fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd_ < 0) throw RecordError(path_ + ": cannot create the file: " + std::strerror(errno));
+GifWriter::GifWriter(std::string path)
+    : path_(std::move(path)), file_(path_), fd_(file_.fd()), lzw_(code_size, transparent_index) {
     int error = 0;
     gif_ = EGifOpen(this, &GifWriter::output, &error);
-    if (gif_ == nullptr) {
-        ::close(fd_);
-        throw RecordError(path_ + ": cannot start the GIF: " + GifErrorString(error));
-    }
+    if (gif_ == nullptr) throw RecordError(path_ + ": cannot start the GIF: " + GifErrorString(error));
     buffer_.reserve(flush_bytes + 256);
 }
 
@@ -69,7 +65,7 @@ GifWriter::~GifWriter() {
     if (gif_ != nullptr) EGifCloseFile(gif_, nullptr);
     if (fd_ >= 0) {
         flush();
-        ::close(fd_);
+        file_.keepWritten();
     }
 }
 
@@ -114,7 +110,7 @@ void GifWriter::endAtLastPicture() {
     if (::ftruncate(fd_, static_cast<off_t>(whole_bytes_)) == 0 && whole_bytes_ > 0) {
         [[maybe_unused]] const ssize_t ignored = ::pwrite(fd_, &trailer, 1, static_cast<off_t>(whole_bytes_));
     }
-    ::close(fd_);
+    file_.keepWritten();
     fd_ = -1;
 }
 
@@ -249,12 +245,8 @@ void GifWriter::close() {
     // The trailer goes through output(); a failure to write it shows in write_errno_.
     EGifCloseFile(gif, nullptr);
     if (!flush()) fail("cannot finish the recording");
-    const int closed = ::close(fd_);
     fd_ = -1;
-    if (closed != 0) {
-        write_errno_ = errno;
-        fail("cannot finish the recording");
-    }
+    file_.commit();
 }
 
 }  // namespace dv

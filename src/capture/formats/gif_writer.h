@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "capture/formats/gif_lzw.h"
+#include "capture/output_file.h"
 #include "platform/display.h"
 
 struct GifFileType;
@@ -47,6 +48,7 @@ private:
     void endAtLastPicture();
 
     std::string path_;
+    OutputFile file_;
     int fd_ = -1;
     GifFileType* gif_ = nullptr;
     std::vector<std::uint8_t> buffer_;

@@ -1,15 +1,16 @@
 #include "capture/formats/png_folder_recorder.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <system_error>
 #include <vector>
 
 #include "capture/formats/png_writer.h"
+#include "capture/output_file.h"
 #include "platform/display.h"
 
 namespace dv {
@@ -37,7 +38,7 @@ public:
             std::copy_n(frame.attributes, attributes_.size(), attributes_.begin());
             std::copy_n(frame.palette, palette_.size(), palette_.begin());
         }
-        writePngFile(folder_ + name, encoded_);
+        writeFrameFile(folder_ + name, encoded_);
     }
     void finish() override {}
 
@@ -57,10 +58,10 @@ private:
 }  // namespace
 
 std::unique_ptr<Recorder> openPngFolderRecorder(const std::string& path) {
-    std::error_code error;
-    std::filesystem::create_directories(path, error);
-    if (error) throw RecordError(path + ": " + error.message());
-    if (::access(path.c_str(), W_OK) != 0) throw RecordError(path + ": the folder is not writable");
+    checkFrameFolder(path);
+    if (::mkdir(path.c_str(), 0777) != 0 && errno != EEXIST) {
+        throw RecordError(path + ": cannot create the folder: " + std::strerror(errno));
+    }
     return std::make_unique<PngFolderRecorder>(path);
 }
 

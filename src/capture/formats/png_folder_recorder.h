@@ -8,7 +8,8 @@
 
 namespace dv {
 
-// `path` ends with '/'; the folder is made if it does not exist.
+// `path` ends with '/': a folder that holds no frames, made if it is not there
+// (in a folder that is). Throws RecordError as checkFrameFolder.
 std::unique_ptr<Recorder> openPngFolderRecorder(const std::string& path);
 
 }  // namespace dv

@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "capture/output_file.h"
+
 namespace dv {
 
 namespace {
@@ -37,10 +39,21 @@ png_voidp pngAllocate(png_structp png, png_alloc_size_t size) {
 
 void pngRelease(png_structp png, png_voidp block) { PngEncoder::release(png_get_mem_ptr(png), block); }
 
-// The PNG could not be written: what is left of it goes (a half-written frame
-// is no picture), and the error names the path and why.
+// Writes all of `bytes`; the error number when a write failed, else 0.
+int writeAll(int fd, const std::vector<std::uint8_t>& bytes) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t written = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            return errno;
+        }
+        done += static_cast<std::size_t>(written);
+    }
+    return 0;
+}
+
 [[noreturn]] void failPng(const std::string& path, int error) {
-    std::remove(path.c_str());
     throw RecordError(path + ": cannot write the PNG: " + std::strerror(error));
 }
 
@@ -128,22 +141,17 @@ const std::vector<std::uint8_t>& PngEncoder::encode(const Frame& frame) {
     return bytes_;
 }
 
-void writePngFile(const std::string& path, const std::vector<std::uint8_t>& bytes) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+void writeFrameFile(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd < 0) throw RecordError(path + ": " + std::strerror(errno));
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t written = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            const int error = errno;
-            ::close(fd);
-            failPng(path, error);
-        }
-        done += static_cast<std::size_t>(written);
-    }
+    int error = writeAll(fd, bytes);
     // A full disk may show only when the file is closed.
-    if (::close(fd) != 0) failPng(path, errno);
+    if (::close(fd) != 0 && error == 0) error = errno;
+    if (error != 0) {
+        // A half-written frame is no picture.
+        ::unlink(path.c_str());
+        failPng(path, error);
+    }
 }
 
 void writeIndexedPng(const std::string& path, const Frame& frame) {
@@ -154,7 +162,9 @@ void writeIndexedPng(const std::string& path, const Frame& frame) {
     } catch (const RecordError& error) {
         throw RecordError(path + ": cannot write the PNG: " + error.what());
     }
-    writePngFile(path, *bytes);
+    OutputFile file(path);
+    if (const int error = writeAll(file.fd(), *bytes); error != 0) failPng(path, error);
+    file.commit();
 }
 
 }  // namespace dv

@@ -35,8 +35,9 @@ private:
     std::vector<std::pair<void*, std::size_t>> taken_;  // blocks in use
 };
 
-// Writes `bytes` as the file at `path`. Throws RecordError naming the path and
-// why when it cannot; a file written only in part is removed.
-void writePngFile(const std::string& path, const std::vector<std::uint8_t>& bytes);
+// Writes `bytes` as the frame file at `path`, in a frame folder of the run's own
+// (checkFrameFolder), never through a link. Throws RecordError naming the path
+// and why when it cannot; a frame written only in part is removed.
+void writeFrameFile(const std::string& path, const std::vector<std::uint8_t>& bytes);
 
 }  // namespace dv

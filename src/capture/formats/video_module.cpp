@@ -30,6 +30,8 @@ const VideoModule& videoModule() {
 
 }  // namespace
 
+void loadVideoModule() { videoModule(); }
+
 std::unique_ptr<Recorder> openVideoRecorder(std::string_view ending, const std::string& path,
                                             const VideoSettings& video) {
     const VideoModule& module = videoModule();

@@ -24,6 +24,9 @@ struct VideoModule {
 inline constexpr const char* video_module_entry = "dv_video_module";
 using VideoModuleEntry = const VideoModule* (*)();
 
+// Loads the module if it is not yet. Throws RecordError as openVideoRecorder.
+void loadVideoModule();
+
 // Opens the recorder for `ending` (".mp4", ".webm", ".mkv", ".framemd5") at `path`
 // with the picture's settings, loading the module
 // first if need be (loadModuleEntry). Throws RecordError when the module cannot be

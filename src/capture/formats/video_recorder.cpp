@@ -55,12 +55,18 @@ void VideoRecorder::FreeOutput::operator()(AVFormatContext* context) const {
 VideoRecorder::VideoRecorder(std::string path, const VideoContainer& container,
                              const VideoEncoding& video, const AudioEncoding& audio,
                              std::unique_ptr<PictureFill> fill)
-    : path_(std::move(path)), fill_(std::move(fill)), audio_padding_from_zero_(container.audio_padding_from_zero) {
+    : path_(std::move(path)),
+      file_(path_),
+      fill_(std::move(fill)),
+      audio_padding_from_zero_(container.audio_padding_from_zero) {
     // The libraries report their own progress and statistics at the "info" level;
     // a recording should only add its errors to the run's output.
     av_log_set_level(AV_LOG_ERROR);
-    // "file:" keeps a colon in the path from being read as a protocol name.
-    const std::string url = "file:" + path_;
+    // "file:" keeps a colon in the path from being read as a protocol name. A
+    // device or FIFO is reached through the descriptor already open on it, so
+    // that FFmpeg's own open never creates or truncates anything at the path.
+    const std::string url =
+        "file:" + (file_.inPlace() ? "/proc/self/fd/" + std::to_string(file_.fd()) : file_.writingPath());
     AVFormatContext* output = nullptr;
     check(avformat_alloc_output_context2(&output, nullptr, container.format, url.c_str()),
           "cannot set up the container");
@@ -86,6 +92,13 @@ VideoRecorder::~VideoRecorder() {
         } catch (const RecordError&) {
         }
     }
+    if (failed_) keepWritten();
+}
+
+void VideoRecorder::keepWritten() {
+    // What reached the disk stays, as far as the container plays without its end.
+    output_.reset();
+    file_.keepWritten();
 }
 
 void VideoRecorder::fail(const std::string& what, int code) const {
@@ -276,7 +289,13 @@ void VideoRecorder::finish() {
         pending_samples_.assign(sample_rate_hz / frame_rate.num, 0);
     }
     finished_ = true;
-    finishStreams();
+    try {
+        finishStreams();
+    } catch (const RecordError&) {
+        keepWritten();
+        throw;
+    }
+    file_.commit();
 }
 
 }  // namespace dv

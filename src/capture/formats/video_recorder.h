@@ -20,6 +20,7 @@ extern "C" {
 }
 
 #include "capture/capture.h"
+#include "capture/output_file.h"
 
 namespace dv {
 
@@ -93,8 +94,10 @@ private:
     void encodeSamples(int count);
     void send(AVCodecContext& codec, AVStream& stream, const AVFrame* frame);
     void finishStreams();
+    void keepWritten();
 
     std::string path_;
+    OutputFile file_;  // closed after output_, which FFmpeg writes through
     std::unique_ptr<PictureFill> fill_;
     // The frame the picture was last made from.
     std::vector<std::uint8_t> filled_attributes_;

@@ -78,11 +78,9 @@ int writeAll(int fd, std::span<const unsigned char> bytes, std::uint64_t& writte
 }  // namespace
 
 WavWriter::WavWriter(const std::string& path)
-    : path_(path), fd_(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666)) {
-    if (fd_ < 0) throw RecordError(path + ": " + std::strerror(errno));
+    : path_(path), file_(path), fd_(file_.fd()) {
     std::uint64_t header_written = 0;
     if (const int error = writeAll(fd_, header(0), header_written); error != 0) {
-        ::close(fd_);
         fd_ = -1;
         fail("cannot write the recording", error);
     }
@@ -129,8 +127,12 @@ void WavWriter::finish() {
         const ssize_t wrote = ::pwrite(fd, patched.data(), patched.size(), 0);
         if (wrote != static_cast<ssize_t>(patched.size())) error = wrote < 0 ? errno : EIO;
     }
-    if (::close(fd) != 0 && error == 0) error = errno;
-    if (error != 0) fail("cannot finish the recording", error);
+    if (error != 0 || failed_) {
+        file_.keepWritten();
+        if (error != 0) fail("cannot finish the recording", error);
+        return;
+    }
+    file_.commit();
 }
 
 std::unique_ptr<Recorder> openWavRecorder(const std::string& path) {

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "capture/capture.h"
+#include "capture/output_file.h"
 
 namespace dv {
 
@@ -27,6 +28,7 @@ private:
     [[noreturn]] void fail(const char* what, int error);
 
     std::string path_;
+    OutputFile file_;
     int fd_ = -1;
     std::uint64_t data_bytes_ = 0;  // of samples on disk, a half sample included
     bool failed_ = false;           // a write failed: nothing more is written
