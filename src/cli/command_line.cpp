@@ -34,10 +34,10 @@ int recordInsteadOfWindow(const Options& options, const std::string& why) {
     headless.mode = Options::Mode::Headless;
     headless.records = {path};
     const int status = runHeadless(headless);
-    if (status == 2) {
-        // Nothing was recorded: the name is given back.
+    if (status != 0) {
+        // The run said what failed. A name it claimed and left empty is given back.
         std::error_code ignored;
-        std::filesystem::remove(path, ignored);
+        if (status == 2 || std::filesystem::file_size(path, ignored) == 0) std::filesystem::remove(path, ignored);
         return status;
     }
     std::printf("dangavilkiai: the show is recorded in %s\n", path.c_str());
