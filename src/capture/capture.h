@@ -69,13 +69,13 @@ struct VideoSettings {
 
 // What a run asks to write.
 struct OutputRequests {
-    std::vector<Screenshot> screenshots;
-    std::vector<std::string> records;       // by ending (.mp4, .webm, .mkv, .framemd5, .gif, .wav) or DIR/
-    VideoSettings video;
-    SoundSettings sound;                    // the voicing of every recording's sound
-    std::optional<std::string> trace_path;
+    std::vector<Screenshot> screenshots{};
+    std::vector<std::string> records{};     // by ending (.mp4, .webm, .mkv, .framemd5, .gif, .wav) or DIR/
+    VideoSettings video{};
+    SoundSettings sound{};                  // the voicing of every recording's sound
+    std::optional<std::string> trace_path{};
     bool progress = false;                  // the progress line on stderr
-    std::optional<std::int64_t> expected_ns;  // the run's expected length, for the progress line
+    std::optional<std::int64_t> expected_ns{};  // the run's expected length, for the progress line
 };
 
 // The outputs of one run, opened together before it starts and finished together
