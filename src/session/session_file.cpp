@@ -54,7 +54,11 @@ std::optional<KeyEvent> keyOf(std::string_view text) {
 }
 
 std::optional<std::int64_t> timeOfDayOf(std::string_view text) {
-    if (text.size() < 8 || text[2] != ':' || text[5] != ':') return std::nullopt;
+    const auto digit = [&](std::size_t at) { return text[at] >= '0' && text[at] <= '9'; };
+    if (text.size() < 8 || text[2] != ':' || text[5] != ':' || !digit(0) || !digit(1) ||
+        !digit(3) || !digit(4)) {
+        return std::nullopt;
+    }
     const auto hours = parseNumber<int>(text.substr(0, 2));
     const auto minutes = parseNumber<int>(text.substr(3, 2));
     const auto seconds = parseSecondsNs(text.substr(6));
