@@ -32,7 +32,7 @@ brief() {
     local log=$1
     grep -ohE "[0-9]+ tests failed out of [0-9]+|^fuzz [a-z]+: [0-9]+ inputs|[0-9]+ passed, [0-9]+ failed|^built .*\.deb" "$log" |
         sed -E 's/^0 tests failed out of ([0-9]+)/\1 tests/; s/^fuzz ([a-z]+): ([0-9]+) inputs/\1: \2 inputs/; s/^built (build\/package\/)?//' |
-        paste -sd, - | sed 's/,/, /g'
+        paste -sd, - | sed 's/,/, /g' || true
 }
 
 number=0
