@@ -23,8 +23,8 @@ enum class Config { Allowed, Refused };
 
 struct OptionSpec {
     std::string_view name;
-    bool takes_value;
-    For runs;
+    bool takes_value = false;
+    For runs = For::Any;
     std::function<void(Options&, const std::string&)> apply;
     Config config = Config::Refused;
 };

@@ -24,12 +24,12 @@ enum class Arg : std::uint8_t {
 };
 
 struct Param {
-    Arg arg;
+    Arg arg = Arg::Number;
     std::string_view name;
 };
 
 struct Signature {
-    Op op;
+    Op op = Op::SetDisplayMode;
     std::string_view name;
     std::vector<Param> params;
 };

@@ -408,7 +408,7 @@ struct WindowHost::State {
 
     SDL_Window& window;
     std::filesystem::path output_folder;
-    bool mute;
+    bool mute = false;
     SoundSettings sound;
     KeySchedule keys;
     Outputs& outputs;
