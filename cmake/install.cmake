@@ -25,7 +25,7 @@ add_dependencies(dangavilkiai dv_gzipped_docs)
 
 install(TARGETS dangavilkiai RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 # Its modules, the video recorders and the window, loaded by the player from
-# ../lib/dangavilkiai beside its bin.
+# ../lib/ARCH/dangavilkiai beside its bin (dv_module_install_dir).
 install(TARGETS dv_video_module dv_window_module LIBRARY DESTINATION ${dv_module_install_dir})
 install(FILES ${dv_dist_build}/dangavilkiai.6.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
 install(FILES ${dv_dist}/dangavilkiai.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds the Debian package (dist/package.sh), checks it with lintian (errors fail) and its desktop entry and AppStream metainfo with
+# Builds the Debian package (dist/package.sh), checks it with lintian (a warning fails) and its desktop entry and AppStream metainfo with
 # their validators, installs it with apt-get, runs the installed player (headless,
 # and in a window under Xvfb when Xvfb and xdotool are installed), and removes
 # the package again. Installing needs root.
@@ -9,7 +9,7 @@ cd "$(dirname "$0")/.."
 deb=$(dist/package.sh)
 echo "built $deb ($(stat -c %s "$deb") bytes)"
 echo "Depends: $(dpkg-deb -f "$deb" Depends)"
-lintian --fail-on error "$deb"
+lintian --fail-on warning "$deb"
 
 if [ "$(id -u)" -ne 0 ]; then
     echo "skipped installing the package: that needs root"

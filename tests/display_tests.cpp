@@ -2,6 +2,8 @@
 // fill, blocks, the palette and every fault with its message.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -361,6 +363,52 @@ TEST(Ellipses, KeptShapesDrawWhatAFreshDisplayDraws) {
                         << where;
                 }
             }
+        }
+    }
+}
+
+TEST(Ellipses, TwoShapesSharingAKeptSlotEachDrawTheirOwnPixels) {
+    // Pairs of listed shapes (squeezed, radius up to 32) that share a slot: one
+    // pair of one radius and two aspects, one of two radii and one aspect.
+    EllipseShapes shapes;
+    const auto slot = [&](int r, float aspect) {
+        return &shapes.slotFor(r, std::bit_cast<std::uint32_t>(aspect));
+    };
+    struct Shape {
+        int radius;
+        float aspect;
+    };
+    std::vector<std::pair<Shape, Shape>> pairs;
+    const float aspects[] = {0.5f, 0.75f, 2, 0.3f, 1.5f, 0.9f, 0.1f, 3};
+    for (int r = 2; r <= 32 && pairs.size() < 2; ++r) {
+        for (int other = r; other <= 32; ++other) {
+            for (const float a : aspects) {
+                for (const float b : aspects) {
+                    const bool same_radius = other == r;
+                    if ((same_radius ? a == b : a != b) || slot(r, a) != slot(other, b)) continue;
+                    if (std::none_of(pairs.begin(), pairs.end(), [&](const auto& p) {
+                            return (p.first.radius == p.second.radius) == same_radius;
+                        })) {
+                        pairs.push_back({{r, a}, {other, b}});
+                    }
+                }
+            }
+        }
+    }
+    ASSERT_EQ(pairs.size(), 2u);
+    for (const auto& [first, second] : pairs) {
+        Display kept;
+        // Each shape in turn evicts the other, then is drawn again from its own list.
+        for (const Shape& shape : {first, second, first, second}) {
+            const std::string where = "radius " + std::to_string(shape.radius) + " aspect " +
+                                      std::to_string(shape.aspect);
+            kept.clearScreen();
+            Display fresh;
+            const auto draw = [&](Display& d) {
+                return d.drawEllipse(320, 240, static_cast<float>(shape.radius), 9, shape.aspect);
+            };
+            ASSERT_EQ(draw(kept).scattered_pixels, draw(fresh).scattered_pixels) << where;
+            ASSERT_EQ(std::memcmp(kept.pixels(), fresh.pixels(), Display::width * Display::height), 0) << where;
         }
     }
 }

@@ -1,6 +1,7 @@
 // The headless host: the key timeline, its end rule, screenshots and recordings.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -91,6 +92,27 @@ TEST(HeadlessHost, RecordsEveryFramesSamplesToAValidWav) {
         Synthesiser(m.speaker()).render(0, expected);
         EXPECT_EQ(std::memcmp(wav.data() + 44, expected.data(), expected.size() * 2), 0);
     }
+}
+
+TEST(HeadlessHost, AFrameFolderFrameWhosePaletteAloneChangedShowsTheNewPalette) {
+    const fs::path dir = scratch("palette");
+    fs::create_directories(dir / "frames");
+    Outputs outputs = openOutputs({.records = {(dir / "frames/").string()}});
+    HeadlessHost host(KeySchedule(), std::nullopt, outputs);
+    Machine m(host, MachineConfig{});
+    m.fillBox(0, 0, 9, 9, 1);
+    m.pauseSeconds(1);
+    m.setPaletteEntry(1, 63);  // attribute 1 from blue to red; not a pixel changes
+    m.pauseSeconds(1);
+    EXPECT_EQ(outputs.finish(m.nowNs()), 0);
+    const auto before = test::readIndexedPng((dir / "frames/000030.png").string());
+    const auto after = test::readIndexedPng((dir / "frames/000090.png").string());
+    ASSERT_TRUE(before && after);
+    EXPECT_EQ(before->indices, after->indices);
+    ASSERT_GT(before->palette.size(), 1u);
+    ASSERT_GT(after->palette.size(), 1u);
+    EXPECT_EQ(before->palette[1], (std::array<std::uint8_t, 3>{0, 0, 170}));
+    EXPECT_EQ(after->palette[1], (std::array<std::uint8_t, 3>{255, 0, 0}));
 }
 
 TEST(HeadlessHost, SavesEachScreenshotFromTheFirstFrameAtOrAfterItsTime) {

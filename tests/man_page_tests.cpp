@@ -4,11 +4,11 @@
 
 #include <fstream>
 #include <iterator>
-#include <regex>
 #include <sstream>
 #include <string>
 
 #include "support/help_options.h"
+#include "support/std_regex.h"
 
 namespace dv::test {
 namespace {

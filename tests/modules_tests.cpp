@@ -111,9 +111,9 @@ fs::path installedPlayer(const fs::path& folder) {
 TEST(Modules, AreFoundInTheInstallTreeBesideThePlayer) {
     const fs::path folder = test::testFolder("modules");
     const fs::path player = installedPlayer(folder);
-    fs::create_directories(folder / "lib" / "dangavilkiai");
+    fs::create_directories(folder / DV_MODULE_INSTALL_DIR);
     for (const char* module : {video_module, window_module}) {
-        fs::copy_file(fs::path(DV_PLAYER).parent_path() / module, folder / "lib" / "dangavilkiai" / module);
+        fs::copy_file(fs::path(DV_PLAYER).parent_path() / module, folder / DV_MODULE_INSTALL_DIR / module);
     }
     const PlayerRun video = runPlayer(player, headless({"--record", "show.mkv"}), folder);
     EXPECT_EQ(video.status, 0) << video.err;
@@ -140,7 +140,7 @@ TEST(Modules, AMissingOrBrokenModuleIsNamedAndTheRunExitsTwoBeforeItStarts) {
     };
     const fs::path folder = test::testFolder("modules");
     const fs::path player = installedPlayer(folder);
-    const fs::path installed = folder / "lib" / "dangavilkiai";
+    const fs::path installed = folder / DV_MODULE_INSTALL_DIR;
     const fs::path beside = folder / "bin";
     for (const Run& run : runs) {
         // A module in the current folder is never loaded, nor one that a library
@@ -168,6 +168,29 @@ TEST(Modules, AMissingOrBrokenModuleIsNamedAndTheRunExitsTwoBeforeItStarts) {
             EXPECT_NE(ran.err.find(c.why), std::string::npos) << ran.err;
             EXPECT_FALSE(fs::exists(folder / run.output));
         }
+    }
+}
+
+TEST(Modules, OneOfAnotherVersionOrWithoutItsEntryIsRefusedSayingWhy) {
+    struct Case {
+        fs::path module;  // put beside the player as the video module
+        std::string why;
+    };
+    const Case cases[] = {
+        {DV_OTHER_VERSION_MODULE, "it is of version 0.0.0-other, the player of " DV_VERSION},
+        // A shared object that is no module of the player's.
+        {fs::path(DV_PLAYER).parent_path() / window_module, "it has no dv_video_module"},
+    };
+    const fs::path folder = test::testFolder("modules");
+    const fs::path player = installedPlayer(folder);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.module.string());
+        const fs::path module = folder / "bin" / video_module;
+        fs::copy_file(c.module, module, fs::copy_options::overwrite_existing);
+        const PlayerRun ran = runPlayer(player, headless({"--record", "show.mkv"}), folder);
+        EXPECT_EQ(ran.status, 2) << ran.err;
+        EXPECT_EQ(ran.err, "dangavilkiai: cannot load the video recorder " + module.string() + ": " + c.why + "\n");
+        EXPECT_FALSE(fs::exists(folder / "show.mkv"));
     }
 }
 

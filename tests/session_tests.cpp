@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "session/session.h"
+#include "support/child_process.h"
 #include "support/recording_readers.h"
 
 namespace dv {
@@ -168,6 +169,26 @@ TEST_F(SessionRun, BadSessionsAndAStartPastTheEndSayWhatIsWrongInOneLineAndExitT
         EXPECT_EQ(status, 2) << args;
         EXPECT_EQ(err.find("dangavilkiai: " + expected), 0u) << err;
         EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    }
+}
+
+TEST_F(SessionRun, ASaveThatCannotBeWrittenSaysSoInOneLineExitsOneAndLeavesNoFile) {
+    // Three hundred keys make a file of some 5 KB; the player may write 2 KB
+    // (past that a write fails as on a full disk), its one-line message included.
+    std::string keys;
+    for (int i = 1; i < 300; ++i) keys += std::to_string(i / 1000.0) + ":a,";
+    keys += "1:space,2:space,3:space";
+    const fs::path err = dir_ / "err.txt";
+    test::Child player({.argv = {DV_PLAYER, "--headless", "--quiet", "--keys", keys, "--save-session",
+                                 path("run.session")},
+                        .stderr_path = err,
+                        .file_size_limit_bytes = 2048});
+    EXPECT_TRUE(test::exitedWith(player.waitFor(std::chrono::seconds(120)), 1));
+    const std::string message = test::slurp(err);
+    EXPECT_TRUE(message.starts_with("dangavilkiai: " + path("run.session") + ": ")) << message;
+    EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 1) << message;
+    for (const auto& entry : fs::directory_iterator(dir_)) {
+        EXPECT_EQ(entry.path(), err) << "left behind";
     }
 }
 

@@ -47,6 +47,13 @@ if [ "$(id -u)" -ne 0 ]; then
     echo "  sudo apt-get install -y ${missing[*]}" >&2
     exit 1
 fi
-echo "Installing ${missing[*]}" >&2
-apt-get update -qq
-DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" >&2
+# apt's and dpkg's own output goes to a log, shown only when they fail.
+log="$(cd "$(dirname "$0")/.." && pwd)/build/apt.log"
+mkdir -p "$(dirname "$log")"
+echo "Installing ${#missing[@]} Debian packages: ${missing[*]} (apt's output in $log)" >&2
+if ! { apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq \
+        --no-install-recommends "${missing[@]}"; } >"$log" 2>&1; then
+    tail -n 40 "$log" >&2
+    echo "Installing the packages failed; apt's whole output is in $log" >&2
+    exit 1
+fi

@@ -4,7 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/deps.sh web
-cmake --preset web >/dev/null
+cmake --preset web -DCMAKE_COMPILE_WARNING_AS_ERROR=ON >/dev/null
 cmake --build --preset web
 cmake --preset default >/dev/null
 cmake --build --preset default --target dangavilkiai -j4

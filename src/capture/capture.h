@@ -69,16 +69,16 @@ struct VideoSettings {
 
 // What a run asks to write.
 struct OutputRequests {
-    std::vector<Screenshot> screenshots;
-    std::vector<std::string> records;       // by ending (.mp4, .webm, .mkv, .framemd5, .gif, .wav) or DIR/
-    VideoSettings video;
-    SoundSettings sound;                    // the voicing of every recording's sound
-    std::optional<std::string> trace_path;
+    std::vector<Screenshot> screenshots{};
+    std::vector<std::string> records{};     // by ending (.mp4, .webm, .mkv, .framemd5, .gif, .wav) or DIR/
+    VideoSettings video{};
+    SoundSettings sound{};                  // the voicing of every recording's sound
+    std::optional<std::string> trace_path{};
     // A file the run writes itself when it ends (--save-session): checked with
     // the others before anything is opened.
-    std::optional<std::string> session_path;
+    std::optional<std::string> session_path{};
     bool progress = false;                  // the progress line on stderr
-    std::optional<std::int64_t> expected_ns;  // the run's expected length, for the progress line
+    std::optional<std::int64_t> expected_ns{};  // the run's expected length, for the progress line
 };
 
 // The outputs of one run, opened together before it starts and finished together

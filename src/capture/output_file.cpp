@@ -25,7 +25,10 @@ std::string newNameBeside(const std::string& path, unsigned attempt) {
     const auto tick = static_cast<unsigned long long>(std::chrono::steady_clock::now().time_since_epoch().count());
     char tag[40];
     std::snprintf(tag, sizeof tag, ".%x%x%llx", static_cast<unsigned>(::getpid()), made++ + attempt, tick & 0xffffff);
-    return (target.parent_path() / ("." + target.filename().string() + tag)).string();
+    std::string name(1, '.');
+    name += target.filename().string();
+    name += tag;
+    return (target.parent_path() / name).string();
 }
 
 }  // namespace

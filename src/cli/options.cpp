@@ -28,8 +28,8 @@ enum class Config { Allowed, Refused };
 
 struct OptionSpec {
     std::string_view name;
-    bool takes_value;
-    For runs;
+    bool takes_value = false;
+    For runs = For::Any;
     std::function<void(Options&, const std::string&)> apply;
     Config config = Config::Refused;
     // The value may be left out (`--tour`, or `--tour 60,90` / `--tour=60,90`):
@@ -461,8 +461,10 @@ The window (these have no effect headless, which says so):
   Ctrl+Shift+Right seek 5 s back or on (paused: one frame); Ctrl+Shift+Down and
   Ctrl+Shift+Up halve or double the playback rate (0.25x to 4x; sound only at 1x).
   The mouse over the picture shows the seek bar: click or drag it to seek, click
-  its left end to pause or resume. A seek plays the run again from the start
-  unseen and goes on from the target with the keys after it dropped.
+  its left end to pause or resume. A seek plays the run on unseen from its
+  latest snapshot before the target (kept every 30 s of virtual time; the start
+  when there is none) and goes on from the target with the keys after it
+  dropped.
   Without a display, dangavilkiai alone records the show on the built-in
   timeline to the next free dangavilkiai-NNNN.mp4 in the output folder instead.
 

@@ -67,10 +67,10 @@ public:
 
 // One line of the config file: a long option without its dashes.
 struct ConfigLine {
-    std::string file;
+    std::string file{};
     int line = 0;
-    std::string name;
-    std::optional<std::string> value;
+    std::string name{};
+    std::optional<std::string> value{};
 };
 
 // Parses the arguments after the program's name, GNU style (`--opt value` and

@@ -20,7 +20,7 @@ public:
 inline constexpr const char* module_version_entry = "dv_module_version";
 
 // Loads the module `file` (as "libdangavilkiai-video.so") from the player's own
-// folder, else from the install tree beside it (../lib/dangavilkiai/), checks its
+// folder, else from the install tree beside it (../lib/ARCH/dangavilkiai/), checks its
 // version and returns its exported function `entry`. `what` names the module in
 // errors. The module stays loaded for the rest of the process. Throws ModuleError.
 void* loadModuleEntry(const std::string& what, const std::string& file, const char* entry);

@@ -61,8 +61,8 @@ struct MidpointWalk {
         ++x;
     }
     int x = 0;
-    int y;
-    int decision;
+    int y = 0;
+    int decision = 0;
 };
 
 // The quarter of the circle of radius r above and right of the centre, by the

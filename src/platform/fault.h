@@ -29,7 +29,7 @@ public:
 
 private:
     std::string message_;
-    Kind kind_;
+    Kind kind_ = Kind::Fault;
 };
 
 }  // namespace dv

@@ -135,10 +135,10 @@ private:
         return storage.data();
     }
 
-    std::vector<FillSpan>* storage_;
-    FillSpan* base_;
-    FillSpan* top_;
-    FillSpan* limit_;
+    std::vector<FillSpan>* storage_ = nullptr;
+    FillSpan* base_ = nullptr;
+    FillSpan* top_ = nullptr;
+    FillSpan* limit_ = nullptr;
 };
 
 // Smith's scanline fill from (x, y), whose pixel is not the colour. The fill

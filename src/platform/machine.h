@@ -40,20 +40,20 @@ struct MachineConfig {
 // Everything a machine holds but its host and configuration: a copy taken
 // between operations lets a fresh machine go on from that moment.
 struct MachineState {
-    Costs costs;
-    Display display;
-    Speaker speaker;
-    Keyboard keyboard;
+    Costs costs{};
+    Display display{};
+    Speaker speaker{};
+    Keyboard keyboard{};
     DosClock clock{0};
-    RandomSource random;
+    RandomSource random{};
     std::int64_t now_ps = 0;
     std::int64_t next_frame = 1;   // the number of the next frame to present
     std::int64_t key_presses = 0;  // ordinary and extended keys delivered so far
     bool break_pending = false;
     bool halted = false;
     bool stopping = false;         // the stop screen is up: no more halts
-    std::unordered_map<std::string, std::int32_t> traced_capacities;
-    std::optional<std::uint32_t> seed_taken;
+    std::unordered_map<std::string, std::int32_t> traced_capacities{};
+    std::optional<std::uint32_t> seed_taken{};
     std::uint32_t shows_again = 0;  // how often the show was started again on it
 };
 

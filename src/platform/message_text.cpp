@@ -37,6 +37,11 @@ std::string messageText(std::string_view text, std::size_t limit) {
     return out;
 }
 
-std::string inQuotes(std::string_view text) { return "'" + messageText(text, 200) + "'"; }
+std::string inQuotes(std::string_view text) {
+    std::string quoted(1, '\'');
+    quoted += messageText(text, 200);
+    quoted += '\'';
+    return quoted;
+}
 
 }  // namespace dv

@@ -26,8 +26,8 @@ constexpr Extended ext(float value) { return value; }
 // the even neighbour (2.5 -> 2, 3.5 -> 4). Outside the signed 16-bit range, and for
 // NaN, it stops the show with "Overflow".
 //
-// Inline because every drawing call converts several arguments: out of line the
-// 80-bit argument alone costs ~9 ns to pass. rint rounds in the default mode, ties
+// Inline because every drawing call converts several arguments, and an 80-bit
+// argument is dear to pass out of line. rint rounds in the default mode, ties
 // to even, without saving the floating-point environment as nearbyint does; the
 // whole number then goes through double, whose conversion to int needs no x87
 // control-word switch.

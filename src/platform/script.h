@@ -17,6 +17,7 @@
 #include <unordered_map>
 
 #include "platform/block_store.h"
+#include "platform/shortest_decimal.h"
 
 namespace dv {
 
@@ -26,8 +27,6 @@ enum class Op : std::uint8_t {
     SetTextColour, PrintText, ReadKey, ClockSeconds, SeedRandom, RandomUnit, PlayTone,
     PauseSeconds,
 };
-
-std::string_view opName(Op op);
 
 // One platform call with its arguments. Only the fields its operation takes are used.
 struct Call {
@@ -42,38 +41,16 @@ struct Call {
     PasteMode mode = PasteMode::Copy;            // pasteBlock
 };
 
-// Writers of the format's pieces straight into a line being made: each writes at
-// `at`, which must have room for the most that piece can take, and returns where
-// it ended. They may scribble on that room past the end they return.
-inline constexpr std::size_t number_room = 32;   // writeNumber, writeWhole
-inline constexpr std::size_t seconds_room = 32;  // writeSeconds
+// Writers of the format's pieces straight into a line being made, beside the
+// numbers' (shortest_decimal.h): each writes at `at`, which must have room for the
+// most that piece can take, and returns where it ended. They may scribble on that
+// room past the end they return.
 inline constexpr std::size_t op_name_room = 16;  // writeOpName
 constexpr std::size_t textRoom(std::size_t size) { return 2 + 4 * size; }  // writeText
-char* writeNumber(char* at, float value);
-char* writeWhole(char* at, std::int32_t value);
-char* writeSeconds(char* at, std::int64_t time_ns);  // a trace line's time
 char* writeText(char* at, std::string_view text);    // quoted, escaped
 char* writeOpName(char* at, Op op);
 
-// writeNumber with a memory of the texts of recent singles, which a trace
-// repeats often (a coordinate, a scale).
-class NumberWriter {
-public:
-    char* write(char* at, float value);
-
-private:
-    static constexpr int recent_bits = 8;
-    struct Text {
-        std::uint32_t bits = 0;  // of the magnitude; 0, a whole number, is never kept
-        std::uint32_t size = 0;
-        char text[16] = {};
-    };
-    std::array<Text, std::size_t{1} << recent_bits> recent_{};
-};
-
 // The same pieces appended to a string.
-void appendNumber(std::string& out, float value);
-void appendSeconds(std::string& out, std::int64_t time_ns);
 void appendText(std::string& out, std::string_view text);
 // The call without time or result.
 void appendCall(std::string& out, const Call& call);

@@ -38,7 +38,7 @@ public:
     void render(std::int64_t first_sample, std::span<std::int16_t> out) const;
 
 private:
-    const Speaker* speaker_;
+    const Speaker* speaker_ = nullptr;
 };
 
 }  // namespace dv

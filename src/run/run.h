@@ -105,7 +105,7 @@ struct Run : RunValues {
     }
 
     Machine& machine;
-    ResumeSink* resume;
+    ResumeSink* resume = nullptr;
 
     // Saucer scene. The walkers live in the storage of three night-scene arrays and
     // the ground height in that of cursorY, as in the show; each is written before

@@ -28,7 +28,7 @@ public:
     std::size_t size() const { return snapshots_.size(); }
 
 private:
-    std::int64_t spacing_ns_;
+    std::int64_t spacing_ns_ = 0;
     std::vector<RunSnapshot> snapshots_;
 };
 

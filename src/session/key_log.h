@@ -49,7 +49,7 @@ public:
 
 private:
     MachinePort& machine_;
-    std::int64_t time_ns_;
+    std::int64_t time_ns_ = 0;
     KeyLog& log_;
 };
 

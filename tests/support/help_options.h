@@ -3,9 +3,10 @@
 // of option names in any text.
 #include <cstdio>
 #include <memory>
-#include <regex>
 #include <set>
 #include <string>
+
+#include "support/std_regex.h"
 
 namespace dv::test {
 

@@ -19,11 +19,11 @@ namespace dv::test {
 inline constexpr std::int64_t noon_ns = 12LL * 3600 * 1'000'000'000;
 
 struct RigSettings {
-    std::vector<TimedKey> keys;
+    std::vector<TimedKey> keys{};
     std::int64_t start_time_of_day_ns = 0;
     std::optional<std::uint32_t> seed = 1234;
     double limit_seconds = 120;
-    std::vector<double> kept_times_s;  // frames kept in host.kept
+    std::vector<double> kept_times_s{};  // frames kept in host.kept
     bool start_as_the_show = true;     // set the display mode and seed first
 };
 

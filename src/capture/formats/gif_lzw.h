@@ -29,9 +29,9 @@ private:
     void emit(int code);
     void endBlock();
 
-    int code_size_;
-    int clear_code_;
-    std::uint8_t run_index_;
+    int code_size_ = 0;
+    int clear_code_ = 0;
+    std::uint8_t run_index_ = 0;
     std::vector<std::uint16_t> children_;     // code * 2^code_size + index -> code, 0: none
     std::vector<std::uint32_t> used_slots_;   // the children_ entries set since the last reset
     std::array<std::uint16_t, max_codes + 1> run_codes_{};  // length -> code of that many run_index

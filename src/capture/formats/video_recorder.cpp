@@ -139,10 +139,10 @@ void VideoRecorder::openVideo(const VideoEncoding& video) {
     codec.color_trc = video.transfer;
     codec.color_range = video.range;
     codec.chroma_sample_location = video.chroma_location;
-    // The encoders' own choice (x264 takes 1.5 threads a core) measured slower
-    // than a handful on a shared machine: the frame threads wait on one another.
-    // 6 recorded the reference run fastest; 10 and 12 took twice as long. Fewer
-    // when the process may run on fewer processors (taskset, a container's share).
+    // A handful of threads: the encoders' own choice (x264 takes 1.5 threads a
+    // core) is slower on a shared machine, where the frame threads wait on one
+    // another. Fewer when the process may run on fewer processors (taskset, a
+    // container's share).
     codec.thread_count = static_cast<int>(std::clamp(usableProcessors(), 1u, max_threads));
 
     video_stream_ = openStream(codec, encoder, video.options, "video");

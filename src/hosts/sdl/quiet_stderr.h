@@ -24,7 +24,7 @@ public:
     QuietStderr& operator=(const QuietStderr&) = delete;
 
 private:
-    int saved_;
+    int saved_ = -1;
 };
 
 }  // namespace dv

@@ -424,8 +424,8 @@ struct WindowHost::State {
 
     SDL_Window& window;
     std::filesystem::path output_folder;
-    bool mute;
-    bool given;
+    bool mute = false;
+    bool given = false;
     SoundSettings sound;
     KeySchedule keys;
     Outputs& outputs;
