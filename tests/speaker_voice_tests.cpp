@@ -18,11 +18,16 @@ namespace {
 
 constexpr int rate = Synthesiser::sample_rate_hz;
 
-// Voiced in chunks of one frame (800 samples), as the recordings and the window do.
-std::vector<std::int16_t> voiced(std::vector<std::int16_t> samples, SoundSettings settings, std::size_t chunk = 800) {
+// A second of one tone, voiced in chunks of one frame (800 samples), as the
+// recordings do.
+std::vector<std::int16_t> voiced(int frequency_hz, SoundSettings settings, std::size_t chunk = 800) {
+    Speaker speaker;
+    speaker.start({0, 1'000'000'000, frequency_hz});
+    std::vector<std::int16_t> samples(rate);
     SpeakerVoice voice(settings);
     for (std::size_t at = 0; at < samples.size(); at += chunk) {
-        voice.apply(std::span(samples).subspan(at, std::min(chunk, samples.size() - at)));
+        voice.render(speaker, static_cast<std::int64_t>(at),
+                     std::span(samples).subspan(at, std::min(chunk, samples.size() - at)));
     }
     return samples;
 }
@@ -44,10 +49,10 @@ double decibels(double ratio) { return 20 * std::log10(ratio); }
 
 TEST(SpeakerVoice, RawIsTheSynthesisersSquareWaveSampleForSample) {
     const std::vector<std::int16_t> square = test::secondOfTone(440);
-    EXPECT_EQ(voiced(square, {.voicing = Voicing::Raw}), square);
-    const std::vector<std::int16_t> half = voiced(square, {.voicing = Voicing::Raw, .volume_percent = 50});
+    EXPECT_EQ(voiced(440, {.voicing = Voicing::Raw}), square);
+    const std::vector<std::int16_t> half = voiced(440, {.voicing = Voicing::Raw, .volume_percent = 50});
     for (std::size_t n = 0; n < square.size(); n += 97) EXPECT_NEAR(half[n], square[n] / 2.0, 0.5) << n;
-    const std::vector<std::int16_t> silent = voiced(square, {.voicing = Voicing::Cone, .volume_percent = 0});
+    const std::vector<std::int16_t> silent = voiced(440, {.voicing = Voicing::Cone, .volume_percent = 0});
     EXPECT_TRUE(std::all_of(silent.begin(), silent.end(), [](std::int16_t s) { return s == 0; }));
 }
 
@@ -62,7 +67,7 @@ TEST(SpeakerVoice, TheConeTakesOffTheLowsAndTheHighsOfASquareWave) {
     // The cone's level takes 3.1 dB off everywhere.
     const Band bands[] = {{60, -24, -18}, {1020, -3.6, -2.6}, {6060, -15, -10}};
     const std::vector<std::int16_t> raw = test::secondOfTone(60);
-    const std::vector<std::int16_t> cone = voiced(raw, {});
+    const std::vector<std::int16_t> cone = voiced(60, {});
     for (const Band& band : bands) {
         const double change = decibels(amplitudeAt(cone, band.frequency_hz) / amplitudeAt(raw, band.frequency_hz));
         EXPECT_GE(change, band.min_db) << band.frequency_hz << " Hz";
@@ -73,13 +78,13 @@ TEST(SpeakerVoice, TheConeTakesOffTheLowsAndTheHighsOfASquareWave) {
 TEST(SpeakerVoice, TheConeIsNeverLouderThanAFullScaleSineAndIgnoresTheChunking) {
     const double full_scale_sine_rms = 32767 / std::numbers::sqrt2;
     for (const int frequency_hz : {37, 120, 179, 440, 1000, 4300, 12000}) {
-        const std::vector<std::int16_t> cone = voiced(test::secondOfTone(frequency_hz), {});
+        const std::vector<std::int16_t> cone = voiced(frequency_hz, {});
         double energy = 0;
         for (const std::int16_t s : cone) energy += static_cast<double>(s) * s;
         EXPECT_LT(std::sqrt(energy / cone.size()), full_scale_sine_rms) << frequency_hz << " Hz";
         const auto peak = std::max_element(cone.begin(), cone.end(), [](auto a, auto b) { return std::abs(a) < std::abs(b); });
         EXPECT_LT(std::abs(*peak), 32767) << frequency_hz << " Hz: clipped";
-        EXPECT_EQ(voiced(test::secondOfTone(frequency_hz), {}, 333), cone) << frequency_hz << " Hz";
+        EXPECT_EQ(voiced(frequency_hz, {}, 333), cone) << frequency_hz << " Hz";
     }
 }
 
