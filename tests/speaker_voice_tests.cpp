@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <random>
+#include <string>
 #include <vector>
 
 #include "platform/speaker.h"
@@ -85,6 +87,70 @@ TEST(SpeakerVoice, TheConeIsNeverLouderThanAFullScaleSineAndIgnoresTheChunking) 
         const auto peak = std::max_element(cone.begin(), cone.end(), [](auto a, auto b) { return std::abs(a) < std::abs(b); });
         EXPECT_LT(std::abs(*peak), 32767) << frequency_hz << " Hz: clipped";
         EXPECT_EQ(voiced(frequency_hz, {}, 333), cone) << frequency_hz << " Hz";
+    }
+}
+
+// Tones in streams, as the departure plays them: each begins when the last ends
+// or within a little more than the cone's rest, or after a longer silence.
+Speaker randomTimeline(std::mt19937& random, std::int64_t until_ns) {
+    Speaker speaker;
+    const std::int64_t rest_ns = cone_rest_samples * 1'000'000'000 / rate;
+    std::int64_t at = std::uniform_int_distribution<std::int64_t>(0, 50'000'000)(random);
+    while (at < until_ns) {
+        const std::int64_t duration = std::uniform_int_distribution<std::int64_t>(0, 40'000'000)(random);
+        const int frequency = std::uniform_int_distribution<int>(0, 9)(random) == 0
+                                  ? 0
+                                  : std::uniform_int_distribution<int>(37, 5000)(random);
+        speaker.start({at, duration, frequency});
+        const std::int64_t gaps[] = {0, 0, 0, 1, rest_ns - 30'000, rest_ns + 30'000, 3 * rest_ns};
+        at += duration + gaps[std::uniform_int_distribution<std::size_t>(0, std::size(gaps) - 1)(random)];
+    }
+    return speaker;
+}
+
+std::vector<std::int16_t> straight(const Speaker& speaker, SoundSettings settings, std::size_t samples) {
+    std::vector<std::int16_t> out(samples);
+    SpeakerVoice voice(settings);
+    for (std::size_t at = 0; at < samples; at += 800) {
+        voice.render(speaker, static_cast<std::int64_t>(at), std::span(out).subspan(at, std::min<std::size_t>(800, samples - at)));
+    }
+    return out;
+}
+
+TEST(SpeakerVoice, AnyStretchOfAnyTimelineIsTheStraightRunsWhateverWasRenderedBefore) {
+    // One voice renders stretches of two timelines in random order: forward and
+    // back, into and just after tones, going on and jumping, and across to the
+    // other timeline, which shares the first's tones up to a point.
+    constexpr std::size_t length = 3 * rate;
+    for (std::uint32_t seed = 1; seed <= 20; ++seed) {
+        std::mt19937 random(seed);
+        const Speaker first = randomTimeline(random, 3'000'000'000);
+        Speaker second;
+        const std::size_t shared = std::uniform_int_distribution<std::size_t>(0, first.tones().size())(random);
+        for (std::size_t i = 0; i < shared; ++i) second.start(first.tones()[i]);
+        const Speaker rest = randomTimeline(random, 3'000'000'000);
+        for (const Tone& tone : rest.tones()) {
+            if (tone.start_ns >= second.busyUntilNs()) second.start(tone);
+        }
+        for (const SoundSettings settings : {SoundSettings{}, SoundSettings{.voicing = Voicing::Raw, .volume_percent = 70}}) {
+            const std::vector<std::int16_t> expected[] = {straight(first, settings, length), straight(second, settings, length)};
+            SpeakerVoice voice(settings);
+            std::int64_t at = 0;
+            std::string asked;
+            for (int request = 0; request < 40; ++request) {
+                const int which = std::uniform_int_distribution<int>(0, 3)(random) == 0 ? 1 : 0;
+                if (std::uniform_int_distribution<int>(0, 2)(random) != 0 || at + 1600 > std::int64_t{length}) {
+                    at = std::uniform_int_distribution<std::int64_t>(0, length - 1600)(random);
+                }
+                const auto count = std::uniform_int_distribution<std::size_t>(1, 1600)(random);
+                std::vector<std::int16_t> out(count);
+                voice.render(which ? second : first, at, out);
+                asked += " " + std::to_string(which) + "@" + std::to_string(at) + "+" + std::to_string(count);
+                ASSERT_TRUE(std::equal(out.begin(), out.end(), expected[which].begin() + at))
+                    << "seed " << seed << (settings.voicing == Voicing::Raw ? " raw" : " cone") << ":" << asked;
+                at += static_cast<std::int64_t>(count);
+            }
+        }
     }
 }
 
