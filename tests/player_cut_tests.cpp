@@ -68,14 +68,18 @@ std::string firstDifference(const test::PlayerResult& player, const test::Straig
     }
     for (const auto& frame : player.outputs_since_cut) {
         const auto* same = straight.frameAt(frame.time_ns);
-        if (!same || same->picture != frame.picture) return "the recorded frame at " + std::to_string(frame.time_ns) + " ns";
+        if (!same || same->picture != frame.picture) {
+            return "the recorded frame at " + std::to_string(frame.time_ns) + " ns";
+        }
         if (!frame.samples.empty() && frame.samples != same->samples) {
             return "the recorded sound of the frame at " + std::to_string(frame.time_ns) + " ns";
         }
     }
     for (const auto& fed : player.fed_since_cut) {
         const std::size_t from = static_cast<std::size_t>(fed.first_sample);
-        const std::size_t count = std::min(fed.samples.size(), straight.samples.size() - std::min(from, straight.samples.size()));
+        // The feed's last frame may reach a sample into the frame after the run's last.
+        const std::size_t count =
+            std::min(fed.samples.size(), straight.samples.size() - std::min(from, straight.samples.size()));
         if (!std::equal(fed.samples.begin(), fed.samples.begin() + static_cast<std::ptrdiff_t>(count),
                         straight.samples.begin() + static_cast<std::ptrdiff_t>(from))) {
             return "the device's sound from sample " + std::to_string(fed.first_sample);
@@ -125,10 +129,15 @@ TEST_P(PlayerCuts, TheLastFrameAndEverySampleSinceTheLastCutAreTheStraightRunsOf
     EXPECT_GT(compared, cases.count * 4 / 5);
 }
 
+// In three parts, so that they run side by side.
 INSTANTIATE_TEST_SUITE_P(Voicings, PlayerCuts,
                          testing::Values(Cases{"cone", {}, 1, 100}, Cases{"cone", {}, 101, 100},
-                                         Cases{"raw at 80%", {.voicing = Voicing::Raw, .volume_percent = 80}, 201, 100}),
-                         [](const auto& info) { return std::string(info.param.name[0] == 'c' ? "Cone" : "Raw") + std::to_string(info.index); });
+                                         Cases{"raw at 80%", {.voicing = Voicing::Raw, .volume_percent = 80}, 201,
+                                               100}),
+                         [](const auto& info) {
+                             return std::string(info.param.name[0] == 'c' ? "Cone" : "Raw") +
+                                    std::to_string(info.index);
+                         });
 
 }  // namespace
 }  // namespace dv

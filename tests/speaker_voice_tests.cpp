@@ -112,7 +112,8 @@ std::vector<std::int16_t> straight(const Speaker& speaker, SoundSettings setting
     std::vector<std::int16_t> out(samples);
     SpeakerVoice voice(settings);
     for (std::size_t at = 0; at < samples; at += 800) {
-        voice.render(speaker, static_cast<std::int64_t>(at), std::span(out).subspan(at, std::min<std::size_t>(800, samples - at)));
+        voice.render(speaker, static_cast<std::int64_t>(at),
+                     std::span(out).subspan(at, std::min<std::size_t>(800, samples - at)));
     }
     return out;
 }
@@ -128,12 +129,14 @@ TEST(SpeakerVoice, AnyStretchOfAnyTimelineIsTheStraightRunsWhateverWasRenderedBe
         Speaker second;
         const std::size_t shared = std::uniform_int_distribution<std::size_t>(0, first.tones().size())(random);
         for (std::size_t i = 0; i < shared; ++i) second.start(first.tones()[i]);
-        const Speaker rest = randomTimeline(random, 3'000'000'000);
-        for (const Tone& tone : rest.tones()) {
+        const Speaker other = randomTimeline(random, 3'000'000'000);
+        for (const Tone& tone : other.tones()) {
             if (tone.start_ns >= second.busyUntilNs()) second.start(tone);
         }
-        for (const SoundSettings settings : {SoundSettings{}, SoundSettings{.voicing = Voicing::Raw, .volume_percent = 70}}) {
-            const std::vector<std::int16_t> expected[] = {straight(first, settings, length), straight(second, settings, length)};
+        for (const SoundSettings settings :
+             {SoundSettings{}, SoundSettings{.voicing = Voicing::Raw, .volume_percent = 70}}) {
+            const std::vector<std::int16_t> expected[] = {straight(first, settings, length),
+                                                          straight(second, settings, length)};
             SpeakerVoice voice(settings);
             std::int64_t at = 0;
             std::string asked;

@@ -98,7 +98,9 @@ inline StraightRun playStraight(const Session& session, SoundSettings sound, std
     Machine machine(host, machineConfigFor(session, nullptr));
     playToEnd(machine, outputs);
     StraightRun run{std::move(kept->frames), {}, machine.speaker().tones()};
-    for (const auto& frame : run.frames) run.samples.insert(run.samples.end(), frame.samples.begin(), frame.samples.end());
+    for (const auto& frame : run.frames) {
+        run.samples.insert(run.samples.end(), frame.samples.begin(), frame.samples.end());
+    }
     return run;
 }
 
@@ -110,7 +112,8 @@ struct PlayerAction {
 };
 
 inline std::string describe(const std::vector<PlayerAction>& actions) {
-    static const char* const names[] = {"key", "pause", "step-on", "step-back", "seek-by", "seek-to", "rate", "save-restore"};
+    static const char* const names[] = {"key",     "pause",   "step-on", "step-back",
+                                        "seek-by", "seek-to", "rate",    "save-restore"};
     std::string text;
     for (const PlayerAction& action : actions) {
         text += " " + std::to_string(action.at_frame) + ":" + names[static_cast<int>(action.kind)];

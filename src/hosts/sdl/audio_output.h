@@ -47,7 +47,8 @@ public:
         std::int64_t first_sample = 0;          // the sample the sound begins with
     };
     // The samples up to virtual time `time_ns`, the device holding
-    // `queued_samples`; silence for the sound when `muted`.
+    // `queued_samples`; silence for the sound when `muted`. They stay valid
+    // until the next call.
     Chunk upTo(std::int64_t time_ns, std::int64_t queued_samples, bool muted);
 
 private:
