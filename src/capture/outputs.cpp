@@ -48,8 +48,9 @@ void Outputs::present(const Frame& frame, const Speaker& speaker) {
         if ((opened_ || first_of_run) && needs_sound_) {
             samples_.resize(samples_per_frame);
             const std::int64_t first_sample = (frameNumberAt(frame.time_ns) - 1) * samples_per_frame;
-            Synthesiser(speaker).render(first_sample, samples_);
-            voice_.apply(samples_);
+            // The voice gives the straight run's samples at every time, so the
+            // sound after a cut (a seek, a run shown from later on) is exact too.
+            voice_.render(speaker, first_sample, samples_);
             sound = samples_;
         }
         for (const auto& recorder : recorders_) recorder->addFrame(frame, sound);

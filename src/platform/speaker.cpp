@@ -14,12 +14,6 @@ constexpr std::int64_t nyquist_hz = rate_hz / 2;
 // Half of full scale; the ringing at a band-limited edge peaks some 18% higher.
 constexpr double amplitude = 0.5 * 32767.0;
 
-// The first sample at or after `time_ns`: sample n sounds at n / 48000 s.
-std::int64_t sampleAt(std::int64_t time_ns) {
-    const auto scaled = static_cast<__int128>(time_ns) * rate_hz;
-    return static_cast<std::int64_t>((scaled + 999'999'999) / 1'000'000'000);
-}
-
 // One period of a sine in 48000 steps. A tone's frequency is a whole number of
 // hertz, so every harmonic of every tone lands exactly on an entry of this table.
 const std::array<double, rate_hz>& sineTable() {
@@ -51,6 +45,11 @@ std::int16_t squareSample(int frequency_hz, std::int64_t step) {
 
 }  // namespace
 
+std::int64_t Synthesiser::firstSampleAt(std::int64_t time_ns) {
+    const auto scaled = static_cast<__int128>(time_ns) * rate_hz;
+    return static_cast<std::int64_t>((scaled + 999'999'999) / 1'000'000'000);
+}
+
 void Speaker::start(const Tone& tone) {
     tones_.push_back(tone);
     busy_until_ns_ = tone.start_ns + tone.duration_ns;
@@ -63,13 +62,13 @@ void Synthesiser::render(std::int64_t first_sample, std::span<std::int16_t> out)
     // Tones follow one another without overlap, so they are sorted by their ends too:
     // skip those that end before the first sample.
     auto tone = std::partition_point(tones.begin(), tones.end(), [&](const Tone& t) {
-        return sampleAt(t.start_ns + t.duration_ns) <= first_sample;
+        return firstSampleAt(t.start_ns + t.duration_ns) <= first_sample;
     });
     for (; tone != tones.end(); ++tone) {
-        const std::int64_t tone_first = sampleAt(tone->start_ns);
+        const std::int64_t tone_first = firstSampleAt(tone->start_ns);
         if (tone_first >= end_sample) break;
         if (tone->frequency_hz <= 0) continue;
-        const std::int64_t tone_end = sampleAt(tone->start_ns + tone->duration_ns);
+        const std::int64_t tone_end = firstSampleAt(tone->start_ns + tone->duration_ns);
         const std::int64_t from = std::max(first_sample, tone_first);
         const std::int64_t to = std::min(end_sample, tone_end);
         for (std::int64_t n = from; n < to; ++n) {

@@ -32,6 +32,11 @@ public:
 
     explicit Synthesiser(const Speaker& speaker) : speaker_(&speaker) {}
 
+    // The first sample at or after virtual time `time_ns`: sample n sounds at
+    // n / 48000 s, and a tone sounds from the first sample at or after its start
+    // to the first at or after its end.
+    static std::int64_t firstSampleAt(std::int64_t time_ns);
+
     // Fills `out` with the samples from `first_sample` on (sample n sounds at
     // n / 48000 s of virtual time). A band-limited square wave at about half of
     // full scale, silence between tones.

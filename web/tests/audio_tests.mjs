@@ -40,6 +40,32 @@ export const tests = [
     });
   }],
 
+  ['a tone sounding at the live frame of a run started part-way sounds from that frame', async (session) => {
+    const { page, close } = await openPage(session, toDeparture, { audio: 'suspended' });
+    await start(page);
+    await page.waitForFunction(() => window.dvPage.stats.tonesGiven.length > 6, null, { timeout: 30000 });
+    const tone = await page.evaluate(() => window.dvPage.stats.tonesGiven[5]);
+    await close();
+    // Frame k is presented at the first nanosecond at or after k / 60 s. A run
+    // started at the tone's start goes live at the next frame, while it sounds.
+    const frameNs = (k) => Math.ceil(k * 1e9 / 60);
+    const inside = frameNs(Math.ceil((tone.startNs + 1e6) * 60 / 1e9));
+    check(inside < tone.startNs + tone.durationNs, `no frame while the tone at ${tone.startNs} ns sounds`);
+    for (const [name, atNs] of [['at its start', tone.startNs], ['at a frame while it sounds', inside]]) {
+      const startAt = (atNs / 1e9).toFixed(9);
+      const { page: part, problems, close: closePart } = await openPage(session, `${toDeparture}&start-at=${startAt}`, { audio: 'running' });
+      await start(part);
+      await part.waitForFunction(() => window.dvPage.stats.tonesGiven.length > 0, null, { timeout: 30000 });
+      const { given, made } = await part.evaluate(() => ({
+        given: window.dvPage.stats.tonesGiven[0], made: window.dvAudioLog.oscillators[0] }));
+      await closePart();
+      check(problems.length === 0, `console: ${problems.join('; ')}`);
+      check(given.startNs === tone.startNs && given.durationNs === tone.durationNs && given.frequencyHz === tone.frequencyHz,
+        `${name} (start-at=${startAt}): the first tone given starts at ${given.startNs} ns, not at ${tone.startNs}`);
+      check(made && made.frequency === tone.frequencyHz && made.stop > made.start, `${name}: no oscillator sounds it`);
+    }
+  }],
+
   ['tones do not pile up: dropped while suspended or over, clipped when late, re-synced after a jump', async (session) => {
     const { page, close } = await openPage(session, '', { audio: 'suspended' });
     await start(page);

@@ -33,11 +33,6 @@ SDL_AudioDeviceID openDevice(std::string& why) {
     return device;
 }
 
-// The first sample at or after virtual time `time_ns`.
-std::int64_t sampleAt(std::int64_t time_ns) {
-    return (time_ns * Synthesiser::sample_rate_hz + 999'999'999) / 1'000'000'000;
-}
-
 }  // namespace
 
 QueuePlan planQueue(std::int64_t queued_samples, std::int64_t new_samples) {
@@ -51,8 +46,26 @@ QueuePlan planQueue(std::int64_t queued_samples, std::int64_t new_samples) {
     return {};
 }
 
-AudioOutput::AudioOutput(const Speaker& speaker, bool mute, SoundSettings sound)
-    : synthesiser_(speaker), voice_(sound) {
+void SoundFeed::follow(const Speaker& speaker, std::int64_t time_ns) {
+    speaker_ = &speaker;
+    next_sample_ = Synthesiser::firstSampleAt(time_ns);
+}
+
+SoundFeed::Chunk SoundFeed::upTo(std::int64_t time_ns, std::int64_t queued_samples, bool muted) {
+    const std::int64_t end_sample = Synthesiser::firstSampleAt(time_ns);
+    if (end_sample <= next_sample_) return {};
+    const QueuePlan plan = planQueue(queued_samples, end_sample - next_sample_);
+    next_sample_ += plan.skipped_samples;
+    samples_.assign(static_cast<std::size_t>(plan.silence_samples + end_sample - next_sample_), 0);
+    const std::span<std::int16_t> sound =
+        std::span(samples_).subspan(static_cast<std::size_t>(plan.silence_samples));
+    const Chunk chunk{samples_, plan.silence_samples, next_sample_};
+    if (!muted) voice_.render(*speaker_, next_sample_, sound);
+    next_sample_ = end_sample;
+    return chunk;
+}
+
+AudioOutput::AudioOutput(const Speaker& speaker, bool mute, SoundSettings sound) : feed_(speaker, sound) {
     if (mute) {
         std::fputs("dangavilkiai: playing without sound (--mute)\n", stderr);
         return;
@@ -74,33 +87,18 @@ AudioOutput::~AudioOutput() {
 }
 
 void AudioOutput::follow(const Speaker& speaker, std::int64_t time_ns) {
-    synthesiser_ = Synthesiser(speaker);
-    // The voicing starts afresh too: its filters held the other branch's sound.
-    voice_ = SpeakerVoice(voice_.settings());
-    next_sample_ = sampleAt(time_ns);
+    feed_.follow(speaker, time_ns);
     if (device_ != 0) SDL_ClearQueuedAudio(device_);
 }
 
 void AudioOutput::playUpTo(std::int64_t time_ns) {
     if (device_ == 0) return;
-    const std::int64_t end_sample = sampleAt(time_ns);
-    if (end_sample <= next_sample_) return;
     const std::int64_t queued =
         static_cast<std::int64_t>(SDL_GetQueuedAudioSize(device_) / sizeof(std::int16_t));
-    const QueuePlan plan = planQueue(queued, end_sample - next_sample_);
-    next_sample_ += plan.skipped_samples;
-
-    samples_.assign(static_cast<std::size_t>(plan.silence_samples + end_sample - next_sample_), 0);
-    const std::span<std::int16_t> fresh =
-        std::span(samples_).subspan(static_cast<std::size_t>(plan.silence_samples));
-    synthesiser_.render(next_sample_, fresh);
-    // Voiced even while muted, so that the filters' state runs on with the sound.
-    voice_.apply(fresh);
-    if (muted_) std::fill(fresh.begin(), fresh.end(), std::int16_t{0});
-    next_sample_ = end_sample;
-    if (!samples_.empty()) {
-        SDL_QueueAudio(device_, samples_.data(),
-                       static_cast<Uint32>(samples_.size() * sizeof(std::int16_t)));
+    const SoundFeed::Chunk chunk = feed_.upTo(time_ns, queued, muted_);
+    if (!chunk.samples.empty()) {
+        SDL_QueueAudio(device_, chunk.samples.data(),
+                       static_cast<Uint32>(chunk.samples.size() * sizeof(std::int16_t)));
     }
 }
 

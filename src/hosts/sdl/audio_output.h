@@ -7,6 +7,7 @@
 #include <SDL.h>
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "platform/speaker.h"
@@ -28,6 +29,34 @@ inline constexpr std::int64_t max_queue_samples = 2100;     // 43.75 ms
 inline constexpr int device_buffer_samples = 256;           // 5.3 ms
 
 QueuePlan planQueue(std::int64_t queued_samples, std::int64_t new_samples);
+
+// What the device is given at each frame, apart from the device: the voiced
+// samples up to the frame's virtual time, after the silence or with the skip the
+// queue's plan asks for. The voice gives the straight run's samples at every
+// time, so what follows a skip, a pause or a seek's new machine is exact.
+class SoundFeed {
+public:
+    explicit SoundFeed(const Speaker& speaker, SoundSettings sound) : speaker_(&speaker), voice_(sound) {}
+
+    // Sounds `speaker` from virtual time `time_ns` on.
+    void follow(const Speaker& speaker, std::int64_t time_ns);
+
+    struct Chunk {
+        std::span<const std::int16_t> samples;  // to queue: the silence, then the sound
+        std::int64_t silence_samples = 0;
+        std::int64_t first_sample = 0;          // the sample the sound begins with
+    };
+    // The samples up to virtual time `time_ns`, the device holding
+    // `queued_samples`; silence for the sound when `muted`. They stay valid
+    // until the next call.
+    Chunk upTo(std::int64_t time_ns, std::int64_t queued_samples, bool muted);
+
+private:
+    const Speaker* speaker_;
+    SpeakerVoice voice_;
+    std::int64_t next_sample_ = 0;
+    std::vector<std::int16_t> samples_;
+};
 
 class AudioOutput {
 public:
@@ -51,12 +80,9 @@ public:
     bool toggleMuted() { return muted_ = !muted_; }
 
 private:
-    Synthesiser synthesiser_;
-    SpeakerVoice voice_;
+    SoundFeed feed_;
     bool muted_ = false;
     SDL_AudioDeviceID device_ = 0;
-    std::int64_t next_sample_ = 0;
-    std::vector<std::int16_t> samples_;
 };
 
 }  // namespace dv

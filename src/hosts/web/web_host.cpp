@@ -123,13 +123,14 @@ std::vector<TimedKey> WebHost::branchKeys() const {
 }
 
 // The first frame shown after a seek: the page's clock takes up from it, and the
-// tones that began before it are not sounded.
+// tones that ended before it are not sounded; one in progress sounds on from it.
 void WebHost::goLive(const Frame& frame, const MachinePort& machine) {
     live_ = true;
     rebase(frame);
     const auto& tones = machine.speaker().tones();
     tones_scheduled_ = 0;
-    while (tones_scheduled_ < tones.size() && tones[tones_scheduled_].start_ns < frame.time_ns) {
+    while (tones_scheduled_ < tones.size() &&
+           tones[tones_scheduled_].start_ns + tones[tones_scheduled_].duration_ns <= frame.time_ns) {
         ++tones_scheduled_;
     }
 }
