@@ -286,7 +286,7 @@ inline PlayerResult playSimulated(Session start, const std::vector<PlayerAction>
             Machine machine(host, machineConfigFor(session, nullptr));
             watch.begin(from ? std::optional(from->point) : std::nullopt);
             try {
-                playToEnd(machine, outputs, &watch, from ? &*from : nullptr);
+                playToEnd(machine, outputs, false, &watch, from ? &*from : nullptr);
             } catch (const HostSeek& seek) {
                 const std::vector<TimedKey> old_keys = host.branchKeys();
                 const std::vector<TimedKey> keys = keysBefore(old_keys, seek.time_ns);
