@@ -61,10 +61,19 @@ public:
 
 enum class Chroma { Yuv420, Yuv444 };
 
+// How the picture looks on a modern screen: as it is, or as a VGA monitor of the
+// period showed it (docs/picture.md).
+enum class Look { Plain, Crt };
+
+// How the picture fills a window or a screen: the largest 4:3 rectangle, each
+// pixel a sharp block blended only at its edges, or the largest whole-number scale.
+enum class Fit { Sharp, Integer };
+
 // How the videos to share (.mp4, .webm) are made.
 struct VideoSettings {
     int scale = 2;                  // 1-4: each pixel of the show becomes scale x scale
     Chroma chroma = Chroma::Yuv420;
+    Look look = Look::Plain;        // Crt at scale 3 and 4 only
 };
 
 // What a run asks to write.

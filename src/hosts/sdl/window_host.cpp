@@ -111,7 +111,8 @@ struct WindowHost::State {
           sound(settings.sound),
           keys(std::move(keys)),
           outputs(outputs),
-          video(video) {}
+          video(video),
+          painter(settings.fit) {}
     ~State() {
         if (shadow) SDL_FreeSurface(shadow);
     }

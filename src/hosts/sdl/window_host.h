@@ -25,6 +25,8 @@ bool displayAvailable(std::string* why = nullptr);
 struct WindowSettings {
     int scale = 0;            // 0: the largest whole number that fits the display
     bool fullscreen = false;
+    Fit fit = Fit::Sharp;
+    Look look = Look::Plain;
     bool mute = false;
     SoundSettings sound;
     std::filesystem::path output_folder;  // where Ctrl+F5 and Ctrl+F7 save
