@@ -30,11 +30,10 @@ const Weights blue_difference{fixed(-224.0 / 255 * kr / (2 * (1 - kb))), fixed(-
 const Weights red_difference{fixed(224.0 / 255 / 2), fixed(-224.0 / 255 * kg / (2 * (1 - kr))),
                              fixed(-224.0 / 255 * kb / (2 * (1 - kr)))};
 
-// `offset` plus the weighted sum of `count` pixels' summed channels, rounded.
-std::uint8_t weighed(const Weights& w, int red, int green, int blue, int count, int offset) {
-    const int whole = count * one;
-    const int sum = w.red * red + w.green * green + w.blue * blue + whole / 2;
-    const int value = offset + (sum >= 0 ? sum / whole : -((whole - 1 - sum) / whole));
+// `offset` plus the weighted sum of 2^`shift` pixels' summed channels, rounded.
+std::uint8_t weighed(const Weights& w, int red, int green, int blue, int shift, int offset) {
+    const int half = (one << shift) / 2;
+    const int value = offset + ((w.red * red + w.green * green + w.blue * blue + half) >> (16 + shift));
     return static_cast<std::uint8_t>(std::clamp(value, 0, 255));
 }
 
@@ -95,18 +94,34 @@ public:
                 first += size;
             }
         }
-        const auto work = [&](std::size_t from, std::size_t step) {
-            for (std::size_t i = from; i < pieces.size(); i += step) drawRows(pieces[i].first, pieces[i].second);
-        };
-        std::vector<std::thread> helpers;
-        for (int t = 1; t < parts; ++t) helpers.emplace_back(work, t, parts);
-        work(0, parts);
-        for (std::thread& helper : helpers) helper.join();
-        // Each run's picture rows, with 4:2:0's chroma rows covering them.
-        for (const auto& [first, end] : runs) toYuv(rows_.scale() * first, rows_.scale() * end, picture);
+        parallel(parts, pieces.size(), [&](std::size_t i) { drawRows(pieces[i].first, pieces[i].second); });
+        // Then the pieces' rows in YUV, split where no chroma row of 4:2:0
+        // covers rows of two pieces.
+        const int scale = rows_.scale();
+        const auto even = [](int row) { return row - row % 2; };
+        parallel(parts, pieces.size(), [&](std::size_t i) {
+            const auto [first, end] = pieces[i];
+            const bool after = i > 0 && pieces[i - 1].second == first;
+            const bool before = i + 1 < pieces.size() && pieces[i + 1].first == end;
+            const int from = after ? even(scale * first) : scale * first;
+            const int to = before ? even(scale * end) : scale * end;
+            toYuv(from, to, picture);
+        });
     }
 
 private:
+    // body(i) for i below `count`, on `parts` threads.
+    template <typename Body>
+    static void parallel(int parts, std::size_t count, const Body& body) {
+        const auto work = [&](std::size_t from) {
+            for (std::size_t i = from; i < count; i += static_cast<std::size_t>(parts)) body(i);
+        };
+        std::vector<std::thread> helpers;
+        for (int t = 1; t < parts; ++t) helpers.emplace_back(work, static_cast<std::size_t>(t));
+        work(0);
+        for (std::thread& helper : helpers) helper.join();
+    }
+
     void drawRows(int first, int end) {
         mixCrtGlow(rgb_.data(), glowed_.data(), first, end);
         const std::ptrdiff_t pitch = 3 * width_;
@@ -120,14 +135,14 @@ private:
         for (int y = first; y < end; ++y) {
             const std::uint8_t* from = look_.data() + y * pitch;
             std::uint8_t* out = picture.data[0] + static_cast<std::ptrdiff_t>(y) * picture.linesize[0];
-            for (int x = 0; x < width_; ++x, from += 3) out[x] = weighed(luma, from[0], from[1], from[2], 1, 16);
+            for (int x = 0; x < width_; ++x, from += 3) out[x] = weighed(luma, from[0], from[1], from[2], 0, 16);
             if (subsampled_) continue;
             from = look_.data() + y * pitch;
             std::uint8_t* cb = picture.data[1] + static_cast<std::ptrdiff_t>(y) * picture.linesize[1];
             std::uint8_t* cr = picture.data[2] + static_cast<std::ptrdiff_t>(y) * picture.linesize[2];
             for (int x = 0; x < width_; ++x, from += 3) {
-                cb[x] = weighed(blue_difference, from[0], from[1], from[2], 1, 128);
-                cr[x] = weighed(red_difference, from[0], from[1], from[2], 1, 128);
+                cb[x] = weighed(blue_difference, from[0], from[1], from[2], 0, 128);
+                cr[x] = weighed(red_difference, from[0], from[1], from[2], 0, 128);
             }
         }
         if (!subsampled_) return;
@@ -140,8 +155,8 @@ private:
                 const int red = top[0] + top[3] + bottom[0] + bottom[3];
                 const int green = top[1] + top[4] + bottom[1] + bottom[4];
                 const int blue = top[2] + top[5] + bottom[2] + bottom[5];
-                cb[j] = weighed(blue_difference, red, green, blue, 4, 128);
-                cr[j] = weighed(red_difference, red, green, blue, 4, 128);
+                cb[j] = weighed(blue_difference, red, green, blue, 2, 128);
+                cr[j] = weighed(red_difference, red, green, blue, 2, 128);
             }
         }
     }
