@@ -13,9 +13,13 @@
 #include "session/key_log.h"
 #include "session/timed_key.h"
 
+#include <SDL_rect.h>
+
 struct SDL_Window;
 
 namespace dv {
+
+class CrtScreen;
 
 // Whether SDL reaches a display to open a window on. With none reachable, SDL
 // falls back to drawing off screen; then `why` (if given) receives what keeps a
@@ -49,14 +53,21 @@ public:
 
     // What keeps a window from showing, or nothing when one can.
     std::optional<std::string> problem() const;
-    // Opens the window. Throws WindowError.
+    // Opens the window, with OpenGL for the monitor look (or, where OpenGL
+    // cannot be had, without it after one line saying so). Throws WindowError.
     void open(const WindowSettings& settings);
     SDL_Window& window() { return *window_; }
+    // The monitor look's screen, when it was asked for and OpenGL was had.
+    CrtScreen* crt() { return crt_.get(); }
+    // Where the window stands out of full screen.
+    SDL_Rect windowed() const { return windowed_; }
 
 private:
     bool ready_ = false;
     std::string error_;
     SDL_Window* window_ = nullptr;
+    std::unique_ptr<CrtScreen> crt_;
+    SDL_Rect windowed_{};
 };
 
 // Each presented frame waits for its time on the wall clock, sounds the speaker up
