@@ -42,7 +42,7 @@ void mixCrtGlow(const std::uint8_t* rgb, std::uint8_t* glowed, int first_row, in
 void drawCrtReference(const std::uint8_t* glowed, int width, int height, std::uint8_t* out);
 
 // The look at a whole-number scale for the recordings, by tables: the same as
-// the definition to within one step of 255.
+// the definition to within two steps of 255.
 class CrtRows {
 public:
     static constexpr int max_scale = 4;

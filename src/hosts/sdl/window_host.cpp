@@ -270,7 +270,8 @@ struct WindowHost::State {
         if (crt) {
             const Clock::time_point now = Clock::now();
             const std::function<void(SDL_Surface&)> draw = [&](SDL_Surface& on) { overlay.draw(on, barState(frame), now); };
-            crt->present(frame, overlay.shown(now) ? &draw : nullptr);
+            overlay_drawn = overlay.shown(now);
+            crt->present(frame, overlay_drawn ? &draw : nullptr);
             return;
         }
         SDL_Surface* const surface = SDL_GetWindowSurface(&window);
