@@ -145,6 +145,11 @@ void writeIndexedPng(const std::string& path, const Frame& frame);
 // 48 kHz mono 16-bit samples as a WAV file.
 void writeWavFile(const std::string& path, std::span<const std::int16_t> samples);
 
+// The monitor look's glow (docs/picture.md), what the window's shader draws
+// from: rows [first_row, end_row) of `glowed` from `rgb`, both 640 x 480 RGB
+// (formats/crt_picture.h).
+void mixCrtGlow(const std::uint8_t* rgb, std::uint8_t* glowed, int first_row, int end_row);
+
 // The files the window saves on request share one numbering in their folder:
 // dangavilkiai-0001.png, dangavilkiai-0002.mp4, ... Creates the first name whose
 // number no such file has taken yet, with `ending` (".png" or ".mp4"), as an

@@ -104,9 +104,6 @@ async function compareNextFrame(page) {
   return result;
 }
 
-// The software GL's notes on reading the canvas back are the test's own doing.
-const real = (problems) => problems.filter((problem) => !/GPU stall due to ReadPixels/.test(problem));
-
 export const tests = [
   ['the sharp fit fills the room at 4:3 in device pixels with exact blocks, at a fractional device-pixel ratio too', async (session) => {
     for (const pixelRatio of [1, 1.25]) {
@@ -120,7 +117,7 @@ export const tests = [
       check(Math.abs(css[0] * pixelRatio - result.width) < 0.5, `CSS width ${css[0]} for ${result.width} device pixels`);
       check(result.width > 1280 || result.height > 960 || pixelRatio !== 1, `canvas ${result.width} x ${result.height} does not fill the room`);
       check(result.wrong === 0, `${result.wrong} channels outside the pixels they cover at ${pixelRatio}`);
-      check(real(problems).length === 0, `console: ${real(problems).join('; ')}`);
+      check(problems.length === 0, `console: ${problems.join('; ')}`);
     }
   }],
 
@@ -137,6 +134,6 @@ export const tests = [
     console.log(`    look: ${result.width} x ${result.height}, worst ${result.worst}, mean ${result.total.toFixed(3)}; ${costMs.toFixed(2)} ms a frame`);
     check(result.worst <= 3 && result.total < 0.1, `worst ${result.worst}, mean ${result.total}`);
     check(costMs < 2, `${costMs} ms a frame`);
-    check(real(problems).length === 0, `console: ${real(problems).join('; ')}`);
+    check(problems.length === 0, `console: ${problems.join('; ')}`);
   }],
 ];

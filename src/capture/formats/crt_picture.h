@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "capture/capture.h"
 #include "platform/display.h"
 
 namespace dv {
@@ -32,9 +33,8 @@ struct CrtLook {
 constexpr int crt_width = Display::width;
 constexpr int crt_height = Display::height;
 
-// Rows [first_row, end_row) of the glowed picture (what the beam draws): each
+// mixCrtGlow (capture.h) makes the glowed picture (what the beam draws): each
 // pixel three quarters itself and a quarter the picture blurred, rounded.
-void mixCrtGlow(const std::uint8_t* rgb, std::uint8_t* glowed, int first_row, int end_row);
 
 // The look at `width` x `height` (3 bytes a pixel, rows of 3 * width bytes) from
 // the glowed picture, by the definition in floating point: what the shaders

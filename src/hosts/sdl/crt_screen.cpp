@@ -7,12 +7,16 @@
 #include <cstring>
 #include <numbers>
 
-#include "capture/formats/crt_picture.h"
+#include "capture/capture.h"
+#include "platform/display.h"
 #include "hosts/sdl/picture_fit.h"
 
 namespace dv {
 
 namespace {
+
+constexpr int crt_width = Display::width;
+constexpr int crt_height = Display::height;
 
 constexpr const char* vertex_source = R"(#version 120
 attribute vec2 position;

@@ -53,10 +53,18 @@ const std::uint32_t* FramePainter::across(const Frame& frame, int source_row) {
     across_rows_[k] = source_row;
     std::uint32_t* const row = across_.data() + k * picture_.width;
     const std::uint8_t* const source = frame.attributes + source_row * picture_width;
+    // Mostly a pixel's neighbour has its colour (the black of the sky): no blend.
+    const std::uint32_t* const colours = colours_.data();
+    const SharpTap* const taps = columns_.data();
     for (int x = 0; x < picture_.width; ++x) {
-        const SharpTap tap = columns_[static_cast<std::size_t>(x)];
-        const std::uint32_t colour = colours_[source[tap.first]];
-        row[x] = tap.weight == 0 ? colour : blend(colour, colours_[source[tap.first + 1]], tap.weight);
+        const SharpTap tap = taps[x];
+        const std::uint32_t colour = colours[source[tap.first]];
+        if (tap.weight == 0) {
+            row[x] = colour;
+            continue;
+        }
+        const std::uint32_t next = colours[source[tap.first + 1]];
+        row[x] = next == colour ? colour : blend(colour, next, tap.weight);
     }
     return row;
 }
@@ -65,18 +73,16 @@ void FramePainter::paintSharpRows(const Frame& frame, SDL_Surface& surface, int 
     across_rows_[0] = across_rows_[1] = -1;
     auto* const pixels = static_cast<std::uint8_t*>(surface.pixels);
     int run_start = -1;
-    const auto endRun = [&](int y) {
-        if (run_start >= 0) changed_.push_back({picture_.x, picture_.y + run_start, picture_.width, y - run_start});
-        run_start = -1;
-    };
-    for (int y = 0; y < picture_.height; ++y) {
+    int run_end = -1;
+    // The rows showing any of the source rows: the taps go down in order.
+    const auto showing = std::lower_bound(rows_.begin(), rows_.end(), first_row, [](const SharpTap& tap, int row) {
+        return tap.first + (tap.weight != 0 ? 1 : 0) < row;
+    });
+    for (int y = static_cast<int>(showing - rows_.begin()); y < picture_.height; ++y) {
         const SharpTap tap = rows_[static_cast<std::size_t>(y)];
-        const int last = tap.first + (tap.weight != 0 ? 1 : 0);
-        if (last < first_row || tap.first >= end_row) {
-            endRun(y);
-            continue;
-        }
+        if (tap.first >= end_row) break;
         if (run_start < 0) run_start = y;
+        run_end = y + 1;
         auto* const row = reinterpret_cast<std::uint32_t*>(
             pixels + static_cast<std::ptrdiff_t>(picture_.y + y) * surface.pitch) + picture_.x;
         const std::uint32_t* const top = across(frame, tap.first);
@@ -85,9 +91,9 @@ void FramePainter::paintSharpRows(const Frame& frame, SDL_Surface& surface, int 
             continue;
         }
         const std::uint32_t* const bottom = across(frame, tap.first + 1);
-        for (int x = 0; x < picture_.width; ++x) row[x] = blend(top[x], bottom[x], tap.weight);
+        for (int x = 0; x < picture_.width; ++x) row[x] = top[x] == bottom[x] ? top[x] : blend(top[x], bottom[x], tap.weight);
     }
-    endRun(picture_.height);
+    if (run_start >= 0) changed_.push_back({picture_.x, picture_.y + run_start, picture_.width, run_end - run_start});
 }
 
 void FramePainter::paintRows(const Frame& frame, SDL_Surface& surface, int first_row,
