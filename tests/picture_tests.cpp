@@ -265,4 +265,46 @@ TEST_F(PictureOnFullScreen, ScreenshotsAndMkvFramesAreTheSameWithAndWithoutTheFi
     }
 }
 
+// A --scale too large for the screen opens at the largest that fits, saying
+// so; full screen without a window manager covers the screen, and leaving it
+// gives the window its place and size again with the whole picture in it.
+TEST_F(PictureOnFullScreen, AScaleTooLargeOpensAtTheLargestThatFitsAndFullScreenComesBackToTheWholeWindow) {
+    auto player = startPlayer({"--scale", "16", "--mute", "--seed", "7", "--no-config"});
+    const std::string window = windowOf(*player);
+    ASSERT_FALSE(window.empty()) << playerStderr();
+    std::this_thread::sleep_for(2s);
+    EXPECT_NE(playerStderr().find("dangavilkiai: --scale 16 does not fit the screen (1920 x 1080); opening at scale 2\n"),
+              std::string::npos) << playerStderr();
+    const Capture before = capture(window);
+    EXPECT_EQ(before.width, 1280);
+    EXPECT_EQ(before.height, 960);
+    x("xdotool key --window " + window + " alt+Return");
+    std::this_thread::sleep_for(1s);
+    const Capture full = capture(window);
+    EXPECT_EQ(full.width, 1920);
+    EXPECT_EQ(full.height, 1080);
+    x("xdotool key --window " + window + " alt+Return");
+    std::this_thread::sleep_for(1s);
+    const Capture after = capture(window);
+    ASSERT_EQ(after.width, 1280);
+    ASSERT_EQ(after.height, 960);
+    // The picture reaches the window's corners: lit pixels near each edge.
+    int left = 1280, right = 0, top = 960, bottom = 0;
+    for (int y = 0; y < 960; ++y) {
+        for (int xx = 0; xx < 1280; ++xx) {
+            if (after.at(xx, y) == 0) continue;
+            left = std::min(left, xx);
+            right = std::max(right, xx);
+            top = std::min(top, y);
+            bottom = std::max(bottom, y);
+        }
+    }
+    EXPECT_LT(left, 100);
+    EXPECT_GT(right, 1180);
+    EXPECT_LT(top, 100);
+    EXPECT_GT(bottom, 860);
+    pressCtrlF9(window);
+    EXPECT_TRUE(player->waitFor(3s));
+}
+
 }  // namespace
