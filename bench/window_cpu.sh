@@ -36,6 +36,16 @@ cat >"$work/stamp.c" <<'SHIM'
 #include <stdint.h>
 #include <stdio.h>
 #include <time.h>
+/* SDL comes with the window module, which the player opens with its own
+   namespace: its functions are looked up in SDL's library itself. */
+static void* sdl(const char* name) {
+    void* found = dlsym(RTLD_NEXT, name);
+    if (!found) {
+        void* library = dlopen("libSDL2-2.0.so.0", RTLD_LAZY | RTLD_NOLOAD);
+        if (library) found = dlsym(library, name);
+    }
+    return found;
+}
 static long long now_ns(clockid_t clock) {
     struct timespec t;
     clock_gettime(clock, &t);
@@ -48,13 +58,13 @@ static void first_frame(void) {
 }
 int SDL_UpdateWindowSurfaceRects(SDL_Window* w, const SDL_Rect* r, int n) {
     static int (*real)(SDL_Window*, const SDL_Rect*, int);
-    if (!real) real = dlsym(RTLD_NEXT, "SDL_UpdateWindowSurfaceRects");
+    if (!real) real = sdl("SDL_UpdateWindowSurfaceRects");
     first_frame();
     return real(w, r, n);
 }
 int SDL_UpdateWindowSurface(SDL_Window* w) {
     static int (*real)(SDL_Window*);
-    if (!real) real = dlsym(RTLD_NEXT, "SDL_UpdateWindowSurface");
+    if (!real) real = sdl("SDL_UpdateWindowSurface");
     first_frame();
     return real(w);
 }
@@ -65,8 +75,8 @@ int SDL_PollEvent(SDL_Event* e) {
     static int (*real)(SDL_Event*);
     static uint32_t pressed_ms = 0;
     if (!real) {
-        real = dlsym(RTLD_NEXT, "SDL_PollEvent");
-        SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+        real = sdl("SDL_PollEvent");
+        ((Uint8(*)(Uint32, int))sdl("SDL_EventState"))(SDL_SYSWMEVENT, SDL_ENABLE);
     }
     int got = real(e);
     if (got && e && e->type == SDL_SYSWMEVENT && e->syswm.msg->subsystem == SDL_SYSWM_X11 &&

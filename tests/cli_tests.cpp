@@ -47,6 +47,14 @@ TEST(Options, ReadsValuesInBothGnuForms) {
     EXPECT_EQ(a.sound.voicing, Voicing::Raw);
     EXPECT_EQ(a.sound.volume_percent, 40);
     const Options defaults = parse({});
+    EXPECT_EQ(defaults.fit, dv::Fit::Sharp);
+    EXPECT_EQ(defaults.look, dv::Look::Plain);
+    EXPECT_EQ(defaults.video.look, dv::Look::Plain);
+    const Options looks = parse({"--fit=integer", "--look", "crt", "--video-look", "crt"});
+    EXPECT_EQ(looks.fit, dv::Fit::Integer);
+    EXPECT_EQ(looks.look, dv::Look::Crt);
+    EXPECT_EQ(looks.video.scale, 4) << "the look's default scale";
+    EXPECT_EQ(parse({"--video-look", "crt", "--video-scale", "3"}).video.scale, 3);
     EXPECT_EQ(defaults.video.scale, 2);
     EXPECT_EQ(defaults.video.chroma, Chroma::Yuv420);
     EXPECT_EQ(defaults.sound.voicing, Voicing::Cone);
@@ -100,6 +108,10 @@ TEST(Options, ABadOneNamesItself) {
         {{"--video-scale", "5"}, "--video-scale: '5' is not a whole number from 1 to 4"},
         {{"--video-scale", "0"}, "--video-scale"},
         {{"--video-chroma", "422"}, "--video-chroma: '422' is not 420 or 444"},
+        {{"--video-look", "tv"}, "--video-look: 'tv' is not plain or crt"},
+        {{"--video-look", "crt", "--video-scale", "2"}, "--video-look crt needs --video-scale 3 or 4 (not 2)"},
+        {{"--fit", "stretch"}, "--fit: 'stretch' is not sharp or integer"},
+        {{"--look", "crt3"}, "--look: 'crt3' is not plain or crt"},
         {{"--speaker", "loud"}, "--speaker: 'loud' is not raw or cone"},
         {{"--volume", "101"}, "--volume: '101' is not a whole number from 0 to 100"},
         {{"--volume", "-1"}, "--volume"},
@@ -155,9 +167,13 @@ TEST(Options, ABadOneNamesItself) {
 TEST(ConfigFile, SetsWhatTheCommandLineLeavesAndTheCommandLineWins) {
     const std::vector<ConfigLine> config = {
         {"c.conf", 1, "scale", "3"}, {"c.conf", 2, "mute", std::nullopt},
-        {"c.conf", 3, "output-dir", "/tmp/videos"}, {"c.conf", 4, "speed", "2"}};
+        {"c.conf", 3, "output-dir", "/tmp/videos"}, {"c.conf", 4, "speed", "2"},
+        {"c.conf", 5, "fit", "integer"}, {"c.conf", 6, "look", "crt"}};
     const Options from_file = parseOptions({}, config);
     EXPECT_EQ(from_file.scale, 3);
+    EXPECT_EQ(from_file.fit, dv::Fit::Integer);
+    EXPECT_EQ(from_file.look, dv::Look::Crt);
+    EXPECT_EQ(parseOptions({"--look", "plain"}, config).look, dv::Look::Plain);
     EXPECT_TRUE(from_file.mute);
     EXPECT_EQ(from_file.output_dir, "/tmp/videos");
     EXPECT_EQ(from_file.speed, 2);

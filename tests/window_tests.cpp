@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -25,6 +26,7 @@
 #include "capture/capture.h"
 #include "hosts/sdl/audio_output.h"
 #include "hosts/sdl/frame_painter.h"
+#include "hosts/sdl/picture_fit.h"
 #include "hosts/sdl/pacing.h"
 #include "platform/display.h"
 #include "support/child_process.h"
@@ -36,29 +38,69 @@ namespace {
 
 using dv::PictureRect;
 
-TEST(WindowLayout, PictureTakesTheLargestWholeScaleCentredOrShrinksAt4To3) {
+TEST(WindowLayout, SharpFillsTheLargest4To3IntegerTakesTheLargestWholeScaleBothCentredAndShrinking) {
+    using enum dv::Fit;
     struct Case {
         int width, height;
+        dv::Fit fit;
         PictureRect expected;
     };
     const std::vector<Case> cases = {
-        {640, 480, {0, 0, 640, 480}},
-        {1280, 960, {0, 0, 1280, 960}},
-        {1279, 960, {319, 240, 640, 480}},    // one pixel short of scale 2
-        {1920, 1080, {320, 60, 1280, 960}},   // scale 2 with bars all round
-        {3840, 2160, {640, 120, 2560, 1920}}, // scale 4
-        {1000, 480, {180, 0, 640, 480}},
-        {320, 240, {0, 0, 320, 240}},         // smaller than the picture: shrunk
-        {800, 300, {200, 0, 400, 300}},
-        {300, 900, {0, 337, 300, 225}},
-        {0, 0, {0, 0, 0, 0}},                 // minimised
+        {640, 480, Integer, {0, 0, 640, 480}},
+        {1280, 960, Integer, {0, 0, 1280, 960}},
+        {1279, 960, Integer, {319, 240, 640, 480}},    // one pixel short of scale 2
+        {1920, 1080, Integer, {320, 60, 1280, 960}},   // scale 2 with bars all round
+        {3840, 2160, Integer, {640, 120, 2560, 1920}}, // scale 4
+        {1000, 480, Integer, {180, 0, 640, 480}},
+        {320, 240, Integer, {0, 0, 320, 240}},         // smaller than the picture: shrunk
+        {800, 300, Integer, {200, 0, 400, 300}},
+        {300, 900, Integer, {0, 337, 300, 225}},
+        {0, 0, Integer, {0, 0, 0, 0}},                 // minimised
+        {1920, 1080, Sharp, {240, 0, 1440, 1080}},
+        {1280, 960, Sharp, {0, 0, 1280, 960}},
+        {1279, 960, Sharp, {0, 0, 1279, 959}},
+        {3840, 2160, Sharp, {480, 0, 2880, 2160}},
+        {1366, 768, Sharp, {171, 0, 1024, 768}},
+        {1000, 1000, Sharp, {0, 125, 1000, 750}},
+        {320, 240, Sharp, {0, 0, 320, 240}},
+        {0, 0, Sharp, {0, 0, 0, 0}},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(dv::fitPicture(c.width, c.height), c.expected) << c.width << " x " << c.height;
+        EXPECT_EQ(dv::fitPicture(c.width, c.height, c.fit), c.expected)
+            << c.width << " x " << c.height << (c.fit == Sharp ? " sharp" : " integer");
     }
     EXPECT_EQ(dv::fittingScale(1280, 1024), 2);
     EXPECT_EQ(dv::fittingScale(2560, 1440), 3);
     EXPECT_EQ(dv::fittingScale(600, 400), 1);
+}
+
+// Along an axis, at most one pixel blends across each edge between two source
+// pixels; from twice the size on, every source pixel has pixels of its own
+// exact colour; a whole multiple blends nothing.
+TEST(WindowLayout, SharpTapsMakeBlocksWithAtMostOneBlendedPixelAtEachEdge) {
+    for (const auto& [size, source] : {std::pair{1440, 640}, {1080, 480}, {959, 480}, {2160, 480},
+                                       {1024, 640}, {1280, 640}, {1920, 640}, {700, 640}}) {
+        const std::vector<dv::SharpTap> taps = dv::sharpTaps(size, source);
+        ASSERT_EQ(static_cast<int>(taps.size()), size);
+        std::vector<int> exact(static_cast<std::size_t>(source), 0);
+        for (int i = 0; i < size; ++i) {
+            const dv::SharpTap& tap = taps[static_cast<std::size_t>(i)];
+            if (i > 0) {
+                EXPECT_GE(tap.first, taps[static_cast<std::size_t>(i - 1)].first) << size << " at " << i;
+            }
+            EXPECT_TRUE(tap.weight >= 0 && tap.weight < 256);
+            if (tap.weight == 0) ++exact[static_cast<std::size_t>(tap.first)];
+            if (tap.weight != 0 && i > 0) {
+                const dv::SharpTap& before = taps[static_cast<std::size_t>(i - 1)];
+                EXPECT_TRUE(before.weight == 0 || before.first != tap.first) << size << " at " << i;
+            }
+            if (size % source == 0) {
+                EXPECT_EQ(tap, (dv::SharpTap{i * source / size, 0}));
+            }
+        }
+        if (size < 2 * source) continue;
+        for (int x = 0; x < source; ++x) EXPECT_GT(exact[static_cast<std::size_t>(x)], 0) << size << ": pixel " << x;
+    }
 }
 
 struct Surface {
@@ -96,13 +138,13 @@ TEST(FramePainter, EachPixelShowsItsNearestAttributeInThePaletteWithBlackBars) {
     for (const auto& [width, height] : {std::pair{1400, 960}, {640, 480}, {1000, 700}, {320, 240}}) {
         Surface target(width, height);
         SDL_FillRect(target.surface, nullptr, 0x123456);
-        dv::FramePainter painter;
+        dv::FramePainter painter(dv::Fit::Integer);
         const std::vector<SDL_Rect>& changed = painter.paint(test.frame(), *target.surface);
         ASSERT_EQ(changed.size(), 1u);
         EXPECT_EQ(changed[0].w, width);
         EXPECT_EQ(changed[0].h, height);
 
-        const PictureRect picture = dv::fitPicture(width, height);
+        const PictureRect picture = dv::fitPicture(width, height, dv::Fit::Integer);
         int wrong = 0;
         for (int y = 0; y < height; ++y) {
             for (int x = 0; x < width; ++x) {
@@ -122,6 +164,74 @@ TEST(FramePainter, EachPixelShowsItsNearestAttributeInThePaletteWithBlackBars) {
     EXPECT_EQ(dv::eightBitChannel(0), 0);
     EXPECT_EQ(dv::eightBitChannel(32), 130);
     EXPECT_EQ(dv::eightBitChannel(63), 255);
+}
+
+// Each channel of `pixel` lies within those of `colours`.
+bool between(std::uint32_t pixel, const std::vector<std::uint32_t>& colours) {
+    for (int shift = 0; shift < 24; shift += 8) {
+        const auto channel = [&](std::uint32_t c) { return (c >> shift) & 255; };
+        std::uint32_t low = 255, high = 0;
+        for (const std::uint32_t c : colours) {
+            low = std::min(low, channel(c));
+            high = std::max(high, channel(c));
+        }
+        if (channel(pixel) < low || channel(pixel) > high) return false;
+    }
+    return true;
+}
+
+// The sharp fit on a frame where every pixel differs from its neighbours: a
+// screen pixel wholly inside one pixel of the show has its exact colour, one
+// across a block's edge lies between the pixels it covers; bars are black.
+TEST(FramePainter, SharpFitShowsEachPixelAsAnExactBlockBlendedOnlyWhereItsEdgeCrossesAScreenPixel) {
+    const TestFrame test;
+    for (const auto& [width, height] : {std::pair{1920, 1080}, {1000, 700}, {1366, 768}, {1400, 960}}) {
+        Surface target(width, height);
+        SDL_FillRect(target.surface, nullptr, 0x123456);
+        dv::FramePainter painter(dv::Fit::Sharp);
+        painter.paint(test.frame(), *target.surface);
+        const PictureRect picture = dv::fitPicture(width, height, dv::Fit::Sharp);
+        int wrong = 0;
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                const std::uint32_t shown = target.at(x, y) & 0xFFFFFF;
+                const bool inside = x >= picture.x && x < picture.x + picture.width && y >= picture.y &&
+                                    y < picture.y + picture.height;
+                bool right = shown == 0;
+                if (inside) {
+                    // The span of source pixels the screen pixel covers, per axis.
+                    const int px = x - picture.x, py = y - picture.y;
+                    const int left = px * 640 / picture.width, right_end = ((px + 1) * 640 - 1) / picture.width;
+                    const int top = py * 480 / picture.height, bottom = ((py + 1) * 480 - 1) / picture.height;
+                    std::vector<std::uint32_t> covered;
+                    for (int sy = top; sy <= bottom; ++sy) {
+                        for (int sx = left; sx <= right_end; ++sx) covered.push_back(test.colour(test.attributes[sy * 640 + sx]));
+                    }
+                    right = covered.size() == 1 ? shown == covered[0] : between(shown, covered);
+                }
+                if (!right && ++wrong < 5) ADD_FAILURE() << width << " x " << height << " at " << x << ", " << y;
+            }
+        }
+        EXPECT_EQ(wrong, 0) << width << " x " << height;
+    }
+}
+
+// Repainting the changed rows gives what painting the whole frame gives, the
+// blended rows next to a change among them.
+TEST(FramePainter, SharpFitRepaintsChangedRowsAsAFullPaintWould) {
+    TestFrame test;
+    Surface target(1920, 1080);
+    dv::FramePainter painter(dv::Fit::Sharp);
+    painter.paint(test.frame(), *target.surface);
+    for (const int row : {0, 1, 2, 100, 101, 479}) test.attributes[row * 640 + 7 * row % 640] ^= 5;
+    const std::vector<SDL_Rect> changed = painter.paint(test.frame(), *target.surface);
+    EXPECT_GE(changed.size(), 3u);
+    int rows = 0;
+    for (const SDL_Rect& rect : changed) rows += rect.h;
+    EXPECT_LT(rows, 40);
+    Surface fresh(1920, 1080);
+    dv::FramePainter(dv::Fit::Sharp).paint(test.frame(), *fresh.surface);
+    EXPECT_EQ(std::memcmp(target.surface->pixels, fresh.surface->pixels, 1080 * static_cast<std::size_t>(target.surface->pitch)), 0);
 }
 
 TEST(FramePainter, RepaintsOnlyChangedRowsUntilThePaletteOrTheSizeChanges) {

@@ -157,23 +157,18 @@
 
   // --- The page ------------------------------------------------------------
 
-  const canvas = document.getElementById('canvas');
-  const context = canvas.getContext('2d', { alpha: false });
+  const picture = window.dvPicture.create(document.getElementById('canvas'));
+  const canvas = picture.canvas;
   const screenBox = document.getElementById('screen');
   const overlay = document.getElementById('overlay');
   const overlayText = document.getElementById('overlay-text');
   const fullscreenButton = document.getElementById('fullscreen');
   const haltedNote = document.getElementById('halted');
 
-  // Whole numbers of device pixels per picture pixel when the room allows, 4:3
-  // always; below 640 x 480 the picture shrinks to fit rather than being cut.
+  // The picture fitted to the room in device pixels (picture.js), 4:3 always.
   function fitCanvas() {
     const room = (document.fullscreenElement ? screenBox : document.getElementById('stage')).getBoundingClientRect();
-    const ratio = window.devicePixelRatio || 1;
-    const fit = Math.min(room.width / width, room.height / height) * ratio;
-    const scale = (fit >= 1 ? Math.floor(fit) : fit) / ratio;
-    canvas.style.width = `${width * scale}px`;
-    canvas.style.height = `${height * scale}px`;
+    picture.place(room.width, room.height);
   }
   // The room changes with the window, the frame the page is embedded in, and
   // the line of help as it wraps.
@@ -464,8 +459,6 @@
   // --- Frames --------------------------------------------------------------
 
   const stats = { firstFrameMs: null, framesPresented: 0, lastIndex: -1, lastTimeNs: 0, palette: [], tonesGiven: [], busyMs: 0 };
-  let image = null;
-  let imagePointer = 0;
   let shot = null;
   const captures = [];   // resolves of captureNext(), answered by the next frame
 
@@ -479,11 +472,7 @@
   }
 
   function drawFrame(heap, rgbaPointer, attributesPointer, palettePointer, index, timeNs) {
-    if (!image || imagePointer !== rgbaPointer) {
-      image = new ImageData(new Uint8ClampedArray(heap.buffer, rgbaPointer, width * height * 4), width, height);
-      imagePointer = rgbaPointer;
-    }
-    context.putImageData(image, 0, 0);
+    picture.draw(heap.subarray(rgbaPointer, rgbaPointer + width * height * 4));
     if (stats.firstFrameMs === null) stats.firstFrameMs = performance.now();
     stats.framesPresented += 1;
     stats.lastIndex = index;

@@ -61,10 +61,19 @@ public:
 
 enum class Chroma { Yuv420, Yuv444 };
 
+// How the picture looks on a modern screen: as it is, or as a VGA monitor of the
+// period showed it (docs/picture.md).
+enum class Look { Plain, Crt };
+
+// How the picture fills a window or a screen: the largest 4:3 rectangle, each
+// pixel a sharp block blended only at its edges, or the largest whole-number scale.
+enum class Fit { Sharp, Integer };
+
 // How the videos to share (.mp4, .webm) are made.
 struct VideoSettings {
     int scale = 2;                  // 1-4: each pixel of the show becomes scale x scale
     Chroma chroma = Chroma::Yuv420;
+    Look look = Look::Plain;        // Crt at scale 3 and 4 only
 };
 
 // What a run asks to write.
@@ -148,6 +157,11 @@ void writeWholeFile(const std::string& path, const std::string& bytes, const cha
 void writeIndexedPng(const std::string& path, const Frame& frame);
 // 48 kHz mono 16-bit samples as a WAV file.
 void writeWavFile(const std::string& path, std::span<const std::int16_t> samples);
+
+// The monitor look's glow (docs/picture.md), what the window's shader draws
+// from: rows [first_row, end_row) of `glowed` from `rgb`, both 640 x 480 RGB
+// (formats/crt_picture.h).
+void mixCrtGlow(const std::uint8_t* rgb, std::uint8_t* glowed, int first_row, int end_row);
 
 // The files the window saves on request share one numbering in their folder:
 // dangavilkiai-0001.png, dangavilkiai-0002.mp4, ... Creates the name numbered

@@ -50,6 +50,11 @@ bool endsIn(std::string_view path, std::string_view ending) {
     });
 }
 
+Look lookOf(std::string_view option, const std::string& text) {
+    if (text != "plain" && text != "crt") bad(option, text, "plain or crt");
+    return text == "crt" ? Look::Crt : Look::Plain;
+}
+
 // A file a run writes in one format: its name must say which.
 std::string fileOf(std::string_view option, const std::string& path, std::string_view ending,
                    std::string_view format) {
@@ -165,6 +170,18 @@ const std::vector<OptionSpec>& optionSpecs() {
              if (v != "420" && v != "444") bad("--video-chroma", v, "420 or 444");
              o.video.chroma = v == "444" ? Chroma::Yuv444 : Chroma::Yuv420;
          },
+         Config::Allowed},
+        {"--video-look", true, For::Show,
+         [](Options& o, const std::string& v) { o.video.look = lookOf("--video-look", v); },
+         Config::Allowed},
+        {"--fit", true, For::Show,
+         [](Options& o, const std::string& v) {
+             if (v != "sharp" && v != "integer") bad("--fit", v, "sharp or integer");
+             o.fit = v == "integer" ? Fit::Integer : Fit::Sharp;
+         },
+         Config::Allowed},
+        {"--look", true, For::Show,
+         [](Options& o, const std::string& v) { o.look = lookOf("--look", v); },
          Config::Allowed},
         {"--speaker", true, For::Show,
          [](Options& o, const std::string& v) {
@@ -335,6 +352,17 @@ Options parseOptions(const std::vector<std::string>& args, const std::vector<Con
         options.loop = true;
         options.mute = true;
     }
+    if (options.video.look == Look::Crt) {
+        // The look's lines and stripes take three output pixels a pixel at least.
+        const bool scale_given =
+            std::any_of(given.begin(), given.end(), [](const auto& option) { return option.first->name == "--video-scale"; }) ||
+            std::any_of(config.begin(), config.end(), [](const ConfigLine& line) { return line.name == "video-scale"; });
+        if (!scale_given) options.video.scale = 4;
+        if (options.video.scale < 3) {
+            throw OptionError("--video-look crt needs --video-scale 3 or 4 (not " +
+                              std::to_string(options.video.scale) + ")");
+        }
+    }
     if (replay) {
         if (arguments.size() < 2) throw OptionError("replay needs a SCRIPT");
         if (!options.png_path && !options.wav_path && !options.trace_path) {
@@ -438,6 +466,8 @@ Outputs (window and headless):
                           (1-4; default 2: 1280 x 960)
   --video-chroma 420|444  the .mp4's and .webm's colour: 420 (default) plays
                           everywhere; 444 keeps every pixel's colour, to upload or edit
+  --video-look plain|crt  crt: the .mp4 and .webm as a VGA monitor showed the
+                          show (at --video-scale 3 or 4; default 4 with crt)
   --quiet                 print no progress line (headless)
 
 The sound (window, page and recordings):
@@ -448,6 +478,11 @@ The sound (window, page and recordings):
 The window (these have no effect headless, which says so):
   --scale N               enlarge the picture N times (1-16; default: what fits)
   --fullscreen            start in full screen
+  --fit sharp|integer     sharp (default): the largest 4:3 picture that fits,
+                          each pixel a crisp block blended only at its edges;
+                          integer: the largest whole-number scale, with bars
+  --look plain|crt        crt: as a VGA monitor showed it (its lines, phosphor
+                          stripes and glow; needs OpenGL, else plain)
   --mute                  play without sound
   --output-dir DIR        where Ctrl+F5 and Ctrl+F7 save their files, and where
                           the show is recorded without a display (default: the
@@ -472,10 +507,10 @@ The config file:
   --no-config             do not read the config file
   $XDG_CONFIG_HOME/dangavilkiai/dangavilkiai.conf (by default
   ~/.config/dangavilkiai/dangavilkiai.conf) holds settings for every run, one
-  long option a line without its dashes: speed, quiet, scale, fullscreen, mute,
-  output-dir, speaker, volume, video-scale, video-chroma (e.g. "scale=3", "mute",
-  "output-dir=~/Videos"); lines starting with # are comments. The command line
-  overrides it.
+  long option a line without its dashes: speed, quiet, scale, fullscreen, fit,
+  look, mute, output-dir, speaker, volume, video-scale, video-chroma, video-look
+  (e.g. "scale=3", "mute", "output-dir=~/Videos"); lines starting with # are
+  comments. The command line overrides it.
 
 Replay (writes at least one of --png, --wav and --trace):
   --png OUT.png           write the final frame as an indexed PNG

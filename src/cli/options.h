@@ -40,7 +40,7 @@ struct Options {
     std::vector<std::string> records;     // --record FILE (repeatable; by ending, or DIR/)
     std::optional<std::string> trace_path;  // --trace FILE
     bool quiet = false;                   // --quiet: no progress line
-    VideoSettings video;                  // --video-scale N, --video-chroma 420|444
+    VideoSettings video;                  // --video-scale N, --video-chroma 420|444, --video-look
 
     // The sound, in the window, the page and every recording.
     SoundSettings sound;                  // --speaker raw|cone, --volume 0-100
@@ -48,6 +48,8 @@ struct Options {
     // The window.
     int scale = 0;            // --scale N; 0 = the largest whole number that fits
     bool fullscreen = false;  // --fullscreen
+    Fit fit = Fit::Sharp;     // --fit sharp|integer
+    Look look = Look::Plain;  // --look plain|crt (the window and the page)
     bool mute = false;        // --mute
     std::optional<std::string> output_dir;  // --output-dir DIR: where Ctrl+F5 and Ctrl+F7 save
     // The window's options given to a headless run, where they do nothing.

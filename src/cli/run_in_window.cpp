@@ -59,6 +59,8 @@ int runInWindow(const Options& options) {
     }
     const WindowSettings settings{.scale = options.scale,
                                   .fullscreen = options.fullscreen,
+                                  .fit = options.fit,
+                                  .look = options.look,
                                   .mute = options.mute,
                                   .sound = options.sound,
                                   .output_folder = folder,

@@ -61,7 +61,9 @@ struct Capture {
 
 class WindowUnderXvfb : public testing::Test {
 protected:
-    static void SetUpTestSuite() {
+    static void SetUpTestSuite() { startXvfb("1600x1200x24"); }
+    // Xvfb with one screen of `screen` (WIDTHxHEIGHTxDEPTH) for the suite.
+    static void startXvfb(const std::string& screen) {
         if (!onPath("Xvfb")) return;
         int pipe_fds[2];
         ASSERT_EQ(::pipe(pipe_fds), 0);
@@ -69,7 +71,7 @@ protected:
         // accepts clients. Without -noreset it would reset each time its last client
         // leaves, and a player starting meanwhile could not connect.
         xvfb_ = new Child({.argv = {"Xvfb", "-displayfd", std::to_string(pipe_fds[1]), "-screen", "0",
-                                    "1600x1200x24", "-nolisten", "tcp", "-noreset"}});
+                                    screen, "-nolisten", "tcp", "-noreset"}});
         ::close(pipe_fds[1]);
         pollfd ready{pipe_fds[0], POLLIN, 0};
         std::string number;

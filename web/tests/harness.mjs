@@ -65,6 +65,9 @@ function chromiumArgs(userData) {
   const args = [
     '--headless', '--disable-gpu', '--disable-background-networking', '--disable-component-update',
     '--disable-sync', '--no-first-run',
+    // The page draws with WebGL, which headless Chromium without a GPU gives
+    // only in software, and only when asked.
+    '--enable-unsafe-swiftshader',
     `--user-data-dir=${userData}`, '--remote-debugging-pipe',
   ];
   // Chromium's sandbox cannot start as root.
@@ -181,11 +184,13 @@ export function recordingAudio() {
 }
 
 // Collects what a page (and the frames in it) prints as errors or warnings, and
-// the requests it makes outside `origin`.
+// the requests it makes outside `origin`. The software GL's note on a test
+// reading the WebGL canvas back is the test's own doing, not the page's.
 export function watchPage(page, origin) {
   const problems = [];
   const foreign = [];
   page.on('console', (message) => {
+    if (/GPU stall due to ReadPixels/.test(message.text())) return;
     if (message.type() === 'error' || message.type() === 'warning') problems.push(`${message.type()}: ${message.text()}`);
   });
   page.on('pageerror', (error) => problems.push(`page error: ${error.message}`));

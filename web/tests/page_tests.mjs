@@ -168,11 +168,11 @@ export const tests = [
     check(problems.length === 0, `console: ${problems.join('; ')}`);
   }],
 
-  ['the canvas is scaled by whole numbers of device pixels at 4:3, and the button toggles full screen', async (session) => {
+  ['with fit=integer the canvas is scaled by whole numbers of device pixels at 4:3, and the button toggles full screen', async (session) => {
     // [device pixels per CSS pixel, the canvas's CSS size in a 1400 x 1100 view]
     const screens = [[1, ['1280px', '960px']], [1.25, ['1024px', '768px']], [2, ['1280px', '960px']]];
     for (const [pixelRatio, expected] of screens) {
-      const { page, close } = await openPage(session, '', { pixelRatio });
+      const { page, close } = await openPage(session, 'fit=integer', { pixelRatio });
       await firstFrame(page);
       const size = await page.evaluate(() => [canvas.style.width, canvas.style.height]);
       await close();

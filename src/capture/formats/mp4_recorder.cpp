@@ -29,7 +29,7 @@ std::unique_ptr<Recorder> openMp4Recorder(const std::string& path, const VideoSe
     container.format = "mp4";
     container.options = {{"movflags", "+faststart"}};
     return std::make_unique<BackgroundRecorder>(
-        std::make_unique<VideoRecorder>(path, container, video, audio, makeScaledYuv(settings)));
+        std::make_unique<VideoRecorder>(path, container, video, audio, makeVideoPicture(settings)));
 }
 
 }  // namespace dv

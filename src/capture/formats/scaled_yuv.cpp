@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "capture/formats/crt_yuv.h"
 #include "capture/formats/video_palette.h"
 #include "platform/display.h"
 
@@ -136,6 +137,10 @@ VideoEncoding scaledYuvEncoding(const char* encoder, const VideoSettings& settin
 
 std::unique_ptr<PictureFill> makeScaledYuv(const VideoSettings& settings) {
     return std::make_unique<ScaledYuv>(settings);
+}
+
+std::unique_ptr<PictureFill> makeVideoPicture(const VideoSettings& settings) {
+    return settings.look == Look::Crt ? makeCrtYuv(settings) : makeScaledYuv(settings);
 }
 
 }  // namespace dv

@@ -21,4 +21,7 @@ VideoEncoding scaledYuvEncoding(const char* encoder, const VideoSettings& settin
 // of the pixels it covers.
 std::unique_ptr<PictureFill> makeScaledYuv(const VideoSettings& settings);
 
+// The picture the settings ask for: that one, or the monitor look (crt_yuv.h).
+std::unique_ptr<PictureFill> makeVideoPicture(const VideoSettings& settings);
+
 }  // namespace dv

@@ -229,6 +229,7 @@ void VideoRecorder::fillPicture(const Frame& frame) {
         fill_->fillRow(row, y, *picture_);
         std::memcpy(filled_row, row, row_bytes);
     }
+    fill_->finishPicture(*picture_);
     filled_ = true;
 }
 

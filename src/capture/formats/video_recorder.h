@@ -64,6 +64,9 @@ public:
     virtual void setPalette(const std::uint32_t* palette) = 0;
     // `attributes` is row `y` of the frame (640 attributes).
     virtual void fillRow(const std::uint8_t* attributes, int y, AVFrame& picture) = 0;
+    // After the rows of a frame that changed, for a picture whose rows depend on
+    // their neighbours.
+    virtual void finishPicture(AVFrame& /*picture*/) {}
 };
 
 class VideoRecorder final : public Recorder {

@@ -21,7 +21,7 @@ std::unique_ptr<Recorder> openWebmRecorder(const std::string& path, const VideoS
     container.format = "webm";
     container.audio_padding_from_zero = true;
     return std::make_unique<BackgroundRecorder>(
-        std::make_unique<VideoRecorder>(path, container, video, audio, makeScaledYuv(settings)));
+        std::make_unique<VideoRecorder>(path, container, video, audio, makeVideoPicture(settings)));
 }
 
 }  // namespace dv

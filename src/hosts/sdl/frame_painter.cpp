@@ -15,41 +15,93 @@ int firstRowShowing(int source_row, int picture_rows) {
     return (source_row * picture_rows + picture_height - 1) / picture_height;
 }
 
+// Of two pixels of one format, `weight` 256ths of the second, each byte on its own.
+std::uint32_t blend(std::uint32_t a, std::uint32_t b, int weight) {
+    const std::uint32_t w = static_cast<std::uint32_t>(weight);
+    const std::uint32_t even = ((a & 0x00FF00FF) * (256 - w) + (b & 0x00FF00FF) * w + 0x00800080) >> 8;
+    const std::uint32_t odd = (((a >> 8) & 0x00FF00FF) * (256 - w) + ((b >> 8) & 0x00FF00FF) * w + 0x00800080) >> 8;
+    return (even & 0x00FF00FF) | ((odd & 0x00FF00FF) << 8);
+}
+
 }  // namespace
-
-int fittingScale(int width, int height) {
-    return std::max(1, std::min(width / picture_width, height / picture_height));
-}
-
-PictureRect fitPicture(int window_width, int window_height) {
-    int width = 0;
-    int height = 0;
-    if (window_width >= picture_width && window_height >= picture_height) {
-        const int scale = fittingScale(window_width, window_height);
-        width = picture_width * scale;
-        height = picture_height * scale;
-    } else if (window_width * picture_height <= window_height * picture_width) {
-        width = window_width;
-        height = window_width * picture_height / picture_width;
-    } else {
-        height = window_height;
-        width = window_height * picture_width / picture_height;
-    }
-    return {(window_width - width) / 2, (window_height - height) / 2, width, height};
-}
 
 void FramePainter::layOut(const SDL_Surface& surface) {
     surface_width_ = surface.w;
     surface_height_ = surface.h;
-    picture_ = fitPicture(surface.w, surface.h);
+    picture_ = fitPicture(surface.w, surface.h, fit_);
     source_x_.resize(static_cast<std::size_t>(picture_.width));
     for (int x = 0; x < picture_.width; ++x) {
         source_x_[static_cast<std::size_t>(x)] = x * picture_width / picture_.width;
     }
+    blends_ = false;
+    if (fit_ == Fit::Sharp) {
+        columns_ = sharpTaps(picture_.width, picture_width);
+        rows_ = sharpTaps(picture_.height, picture_height);
+        const auto blended = [](const SharpTap& tap) { return tap.weight != 0; };
+        blends_ = std::any_of(columns_.begin(), columns_.end(), blended) ||
+                  std::any_of(rows_.begin(), rows_.end(), blended);
+    }
+    across_.resize(2 * static_cast<std::size_t>(picture_.width));
+}
+
+const std::uint32_t* FramePainter::across(const Frame& frame, int source_row) {
+    for (int k = 0; k < 2; ++k) {
+        if (across_rows_[k] == source_row) return across_.data() + k * picture_.width;
+    }
+    // The older of the two makes way: rows are asked for top down.
+    const int k = across_rows_[0] < across_rows_[1] ? 0 : 1;
+    across_rows_[k] = source_row;
+    std::uint32_t* const row = across_.data() + k * picture_.width;
+    const std::uint8_t* const source = frame.attributes + source_row * picture_width;
+    // Mostly a pixel's neighbour has its colour (the black of the sky): no blend.
+    const std::uint32_t* const colours = colours_.data();
+    const SharpTap* const taps = columns_.data();
+    for (int x = 0; x < picture_.width; ++x) {
+        const SharpTap tap = taps[x];
+        const std::uint32_t colour = colours[source[tap.first]];
+        if (tap.weight == 0) {
+            row[x] = colour;
+            continue;
+        }
+        const std::uint32_t next = colours[source[tap.first + 1]];
+        row[x] = next == colour ? colour : blend(colour, next, tap.weight);
+    }
+    return row;
+}
+
+void FramePainter::paintSharpRows(const Frame& frame, SDL_Surface& surface, int first_row, int end_row) {
+    across_rows_[0] = across_rows_[1] = -1;
+    auto* const pixels = static_cast<std::uint8_t*>(surface.pixels);
+    int run_start = -1;
+    int run_end = -1;
+    // The rows showing any of the source rows: the taps go down in order.
+    const auto showing = std::lower_bound(rows_.begin(), rows_.end(), first_row, [](const SharpTap& tap, int row) {
+        return tap.first + (tap.weight != 0 ? 1 : 0) < row;
+    });
+    for (int y = static_cast<int>(showing - rows_.begin()); y < picture_.height; ++y) {
+        const SharpTap tap = rows_[static_cast<std::size_t>(y)];
+        if (tap.first >= end_row) break;
+        if (run_start < 0) run_start = y;
+        run_end = y + 1;
+        auto* const row = reinterpret_cast<std::uint32_t*>(
+            pixels + static_cast<std::ptrdiff_t>(picture_.y + y) * surface.pitch) + picture_.x;
+        const std::uint32_t* const top = across(frame, tap.first);
+        if (tap.weight == 0) {
+            std::memcpy(row, top, static_cast<std::size_t>(picture_.width) * 4);
+            continue;
+        }
+        const std::uint32_t* const bottom = across(frame, tap.first + 1);
+        for (int x = 0; x < picture_.width; ++x) row[x] = top[x] == bottom[x] ? top[x] : blend(top[x], bottom[x], tap.weight);
+    }
+    if (run_start >= 0) changed_.push_back({picture_.x, picture_.y + run_start, picture_.width, run_end - run_start});
 }
 
 void FramePainter::paintRows(const Frame& frame, SDL_Surface& surface, int first_row,
                              int end_row) {
+    if (blends_) {
+        paintSharpRows(frame, surface, first_row, end_row);
+        return;
+    }
     const int first = firstRowShowing(first_row, picture_.height);
     const int end = firstRowShowing(end_row, picture_.height);
     auto* const pixels = static_cast<std::uint8_t*>(surface.pixels);

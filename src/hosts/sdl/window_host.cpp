@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "hosts/sdl/audio_output.h"
+#include "hosts/sdl/crt_screen.h"
 #include "hosts/sdl/frame_painter.h"
 #include "hosts/sdl/given_window.h"
 #include "hosts/sdl/key_mapping.h"
@@ -35,6 +37,29 @@ constexpr const char* window_title = "dangavilkiai";
 
 void report(const std::string& message) { std::fprintf(stderr, "dangavilkiai: %s\n", message.c_str()); }
 
+// Full screen on the desktop, or back to the window `windowed` (which entering
+// keeps). Without a window manager nothing moves or sizes the window but the
+// player: it covers the display itself, and takes its place and size again.
+void setFullScreen(SDL_Window& window, bool full, SDL_Rect& windowed) {
+    SDL_Rect display{};
+    const int index = SDL_GetWindowDisplayIndex(&window);
+    if (full) {
+        SDL_GetWindowPosition(&window, &windowed.x, &windowed.y);
+        SDL_GetWindowSize(&window, &windowed.w, &windowed.h);
+        if (index >= 0 && SDL_GetDisplayBounds(index, &display) == 0) {
+            SDL_SetWindowPosition(&window, display.x, display.y);
+            SDL_SetWindowSize(&window, display.w, display.h);
+        }
+        SDL_SetWindowFullscreen(&window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+        return;
+    }
+    SDL_SetWindowFullscreen(&window, 0);
+    if (windowed.w > 0 && windowed.h > 0) {
+        SDL_SetWindowSize(&window, windowed.w, windowed.h);
+        SDL_SetWindowPosition(&window, windowed.x, windowed.y);
+    }
+}
+
 std::string absolutePath(const std::string& path) {
     std::error_code ignored;
     return std::filesystem::absolute(path, ignored).string();
@@ -51,6 +76,7 @@ Window::Window() {
 }
 
 Window::~Window() {
+    crt_.reset();
     if (window_) SDL_DestroyWindow(window_);
     if (ready_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
     // Everything else SDL opened (the sound, D-Bus for the screen saver) closes too.
@@ -82,15 +108,39 @@ void Window::open(const WindowSettings& settings) {
         return;
     }
 
+    SDL_Rect usable{};
+    const bool bounded = SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0;
     int scale = settings.scale;
     if (scale <= 0) {
-        SDL_Rect usable{};
-        scale = SDL_GetDisplayUsableBounds(0, &usable) == 0 ? fittingScale(usable.w, usable.h) : 1;
+        scale = bounded ? fittingScale(usable.w, usable.h) : 1;
+    } else if (bounded && (Display::width * scale > usable.w || Display::height * scale > usable.h)) {
+        const int fits = fittingScale(usable.w, usable.h);
+        report("--scale " + std::to_string(scale) + " does not fit the screen (" + std::to_string(usable.w) +
+               " x " + std::to_string(usable.h) + "); opening at scale " + std::to_string(fits));
+        scale = fits;
     }
-    const Uint32 flags =
-        SDL_WINDOW_RESIZABLE | (settings.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
-    window_ = SDL_CreateWindow(window_title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                               Display::width * scale, Display::height * scale, flags);
+    const auto create = [&](Uint32 more) {
+        SDL_Window* made = SDL_CreateWindow(window_title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                            Display::width * scale, Display::height * scale,
+                                            SDL_WINDOW_RESIZABLE | more);
+        if (made && settings.fullscreen) setFullScreen(*made, true, windowed_);
+        return made;
+    };
+    if (settings.look == Look::Crt) {
+        std::string why;
+        {
+            QuietStderr quiet;
+            window_ = create(SDL_WINDOW_OPENGL);
+            if (!window_) why = SDL_GetError();
+            if (window_) crt_ = CrtScreen::make(*window_, settings.fit, why);
+        }
+        if (!crt_) {
+            report("the monitor look needs OpenGL (" + why + "); showing the plain picture");
+            if (window_) SDL_DestroyWindow(window_);
+            window_ = nullptr;
+        }
+    }
+    if (!window_) window_ = create(0);
     if (!window_) {
         throw WindowError("cannot open a window at scale " + std::to_string(scale) + " (" +
                           SDL_GetError() + ")");
@@ -113,13 +163,16 @@ struct WindowHost::State {
     State(Window& window, const WindowSettings& settings, KeySchedule keys, Outputs& outputs,
           VideoToggle& video)
         : window(window.window()),
+          windowed(window.windowed()),
+          crt(window.crt()),
           output_folder(settings.output_folder),
           mute(settings.mute),
           given(settings.given()),
           sound(settings.sound),
           keys(std::move(keys)),
           outputs(outputs),
-          video(video) {}
+          video(video),
+          painter(settings.fit) {}
     ~State() {
         if (shadow) SDL_FreeSurface(shadow);
     }
@@ -228,6 +281,13 @@ struct WindowHost::State {
 
     void show(const Frame& frame) {
         shown = frame;
+        if (crt) {
+            const Clock::time_point now = Clock::now();
+            const std::function<void(SDL_Surface&)> draw = [&](SDL_Surface& on) { overlay.draw(on, barState(frame), now); };
+            overlay_drawn = overlay.shown(now);
+            crt->present(frame, overlay_drawn ? &draw : nullptr);
+            return;
+        }
         SDL_Surface* const surface = SDL_GetWindowSurface(&window);
         if (!surface) return;
         const Clock::time_point now = Clock::now();
@@ -316,6 +376,7 @@ struct WindowHost::State {
                 if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
                     event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
                     painter.invalidate();
+                    if (crt) crt->invalidate();
                     if (paused) show(frame);
                 }
                 break;
@@ -349,12 +410,14 @@ struct WindowHost::State {
 
     void takeClick(const SDL_MouseButtonEvent& click, const Frame& frame, MachinePort& machine) {
         if (click.button != SDL_BUTTON_LEFT) return;
-        SDL_Surface* const surface = SDL_GetWindowSurface(&window);
-        if (!surface || !overlay.barShown(Clock::now())) {
+        if (!overlay.barShown(Clock::now())) {
             overlay.showBar(Clock::now());
             return;
         }
-        const SeekBarLayout layout = seekBarLayout(surface->w, surface->h);
+        int width = 0;
+        int height = 0;
+        SDL_GetWindowSize(&window, &width, &height);
+        const SeekBarLayout layout = seekBarLayout(width, height);
         const SDL_Point at{click.x, click.y};
         if (!SDL_PointInRect(&at, &layout.bar)) return;
         if (SDL_PointInRect(&at, &layout.button)) {
@@ -367,17 +430,19 @@ struct WindowHost::State {
     }
 
     void seekToBar(int x) {
-        SDL_Surface* const surface = SDL_GetWindowSurface(&window);
-        if (!surface) return;
-        seek_asked = trackTimeNs(seekBarLayout(surface->w, surface->h), x, furthest_ns);
+        int width = 0;
+        int height = 0;
+        SDL_GetWindowSize(&window, &width, &height);
+        seek_asked = trackTimeNs(seekBarLayout(width, height), x, furthest_ns);
     }
 
     void act(PlayerKey key, const Frame& frame, MachinePort& machine) {
         switch (key) {
             case PlayerKey::ToggleFullScreen: {
                 const bool full = (SDL_GetWindowFlags(&window) & SDL_WINDOW_FULLSCREEN) != 0;
-                SDL_SetWindowFullscreen(&window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+                setFullScreen(window, !full, windowed);
                 painter.invalidate();
+                if (crt) crt->invalidate();
                 break;
             }
             case PlayerKey::Screenshot: saveScreenshot(); break;
@@ -423,6 +488,8 @@ struct WindowHost::State {
     }
 
     SDL_Window& window;
+    SDL_Rect windowed{};                // where the window stood before full screen
+    CrtScreen* crt;                     // the monitor look, or the plain picture on the window's surface
     std::filesystem::path output_folder;
     bool mute = false;
     bool given = false;

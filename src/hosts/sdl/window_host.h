@@ -15,9 +15,13 @@
 #include "session/timed_key.h"
 #include "session/tour.h"
 
+#include <SDL_rect.h>
+
 struct SDL_Window;
 
 namespace dv {
+
+class CrtScreen;
 
 // Whether SDL reaches a display to open a window on. With none reachable, SDL
 // falls back to drawing off screen; then `why` (if given) receives what keeps a
@@ -27,6 +31,8 @@ bool displayAvailable(std::string* why = nullptr);
 struct WindowSettings {
     int scale = 0;            // 0: the largest whole number that fits the display
     bool fullscreen = false;
+    Fit fit = Fit::Sharp;
+    Look look = Look::Plain;
     bool mute = false;
     SoundSettings sound;
     std::filesystem::path output_folder;  // where Ctrl+F5 and Ctrl+F7 save
@@ -54,14 +60,21 @@ public:
 
     // What keeps a window from showing, or nothing when one can.
     std::optional<std::string> problem() const;
-    // Opens the window. Throws WindowError.
+    // Opens the window, with OpenGL for the monitor look (or, where OpenGL
+    // cannot be had, without it after one line saying so). Throws WindowError.
     void open(const WindowSettings& settings);
     SDL_Window& window() { return *window_; }
+    // The monitor look's screen, when it was asked for and OpenGL was had.
+    CrtScreen* crt() { return crt_.get(); }
+    // Where the window stands out of full screen.
+    SDL_Rect windowed() const { return windowed_; }
 
 private:
     bool ready_ = false;
     std::string error_;
     SDL_Window* window_ = nullptr;
+    std::unique_ptr<CrtScreen> crt_;
+    SDL_Rect windowed_{};
 };
 
 // Each presented frame waits for its time on the wall clock, sounds the speaker up
