@@ -89,6 +89,9 @@ public:
     // ends the run at its next frame with every output finished; throws
     // RecordError when a recording cannot be written.
     void present(const Frame& frame, const Speaker& speaker);
+    // A frame played unseen (before --start-at): it reaches no recording, but the
+    // progress line counts it, and SIGINT or SIGTERM end the run there as well.
+    void passUnseen(const Frame& frame);
 
     // Says something on stderr ("dangavilkiai: ..."), the progress line ended first.
     void report(const std::string& message);

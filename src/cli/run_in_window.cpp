@@ -83,9 +83,9 @@ int runInWindow(const Options& options) {
         const SeekingRun run = playSeeking(host, session, outputs, snapshots, outputs.trace());
         status = run.status;
         ended_at_ns = run.ended_at_ns;
-        // A run that showed frames (a seek back from past the end included)
-        // did not start past its end.
-        if (!host.shownAny()) {
+        // A run that showed frames (a seek back from past the end included), or
+        // that was ended before it reached its start, did not start past its end.
+        if (!host.shownAny() && !run.quit) {
             status = std::max(status, startPastTheEnd(options, host.shownLog().lastFrameNs(), outputs));
         }
         status = std::max(status, saveSessionIfAsked(options, session, run.seed_taken, host.shownLog()));

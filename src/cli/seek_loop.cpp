@@ -37,12 +37,13 @@ MachineConfig machineConfigFor(const Session& session, TraceSink* trace) {
     return config;
 }
 
-int playToEnd(Machine& machine, Outputs& outputs, ResumeSink* snapshots, const RunSnapshot* from) {
+int playToEnd(Machine& machine, Outputs& outputs, ResumeSink* snapshots, const RunSnapshot* from, bool* quit) {
     try {
         const int status = from ? resumeShow(machine, *from, snapshots) : playShow(machine, snapshots);
         machine.presentFinalFrame();
         return status;
     } catch (const HostQuit&) {
+        if (quit) *quit = true;
         return 0;
     } catch (const RecordError& error) {
         outputs.report(error.what());
@@ -58,8 +59,9 @@ SeekingRun playSeeking(SeekingHost& host, const Session& session, Outputs& outpu
         Machine machine(host, machineConfigFor(session, first ? trace : nullptr));
         watch.begin(from ? std::optional(from->point) : std::nullopt);
         try {
-            const int status = playToEnd(machine, outputs, &watch, from ? &*from : nullptr);
-            return {status, machine.seedTaken(), machine.nowNs()};
+            bool quit = false;
+            const int status = playToEnd(machine, outputs, &watch, from ? &*from : nullptr, &quit);
+            return {status, machine.seedTaken(), machine.nowNs(), quit};
         } catch (const HostSeek& seek) {
             const std::vector<TimedKey> left_keys = host.branchKeys();
             const std::vector<TimedKey> keys = keysBefore(left_keys, seek.time_ns);

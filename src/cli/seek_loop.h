@@ -50,16 +50,17 @@ MachineConfig machineConfigFor(const Session& session, TraceSink* trace);
 
 // Plays the show to its end, or until the host ends the run, then presents the
 // final frame. Returns 1 when a recording failed meanwhile (said on stderr),
-// else the show's status.
+// else the show's status; `quit` (if given) is set when the host ended the run.
 // With `snapshots`, the run keeps snapshots there; with `from`, it goes on from
 // that snapshot.
 int playToEnd(Machine& machine, Outputs& outputs, ResumeSink* snapshots = nullptr,
-              const RunSnapshot* from = nullptr);
+              const RunSnapshot* from = nullptr, bool* quit = nullptr);
 
 struct SeekingRun {
     int status = 0;                        // as playToEnd's
     std::optional<std::uint32_t> seed_taken;
     std::int64_t ended_at_ns = 0;          // virtual time when the last run ended
+    bool quit = false;                     // the host ended the run (HostQuit)
 };
 
 // Plays `session` on `host` (its first branch begun) to its end or until the host

@@ -50,7 +50,11 @@ void WindowControls::takeEvent(const SDL_Event& event, const Frame& frame, Machi
             if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
                 event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
                 picture_.invalidate();
-                if (control_.paused() || seeking) show(seeking ? picture_.shown() : frame);
+                if (!seeking) {
+                    if (control_.paused()) show(frame);
+                } else if (picture_.shown().attributes) {
+                    show(picture_.shown());
+                }
             }
             break;
         case SDL_KEYDOWN: {
@@ -157,6 +161,7 @@ void WindowControls::toggleRecording() {
 }
 
 void WindowControls::saveScreenshot() {
+    if (!picture_.shown().attributes) return;
     if (const auto path = saveNumberedScreenshot(picture_.shown(), output_folder_)) {
         picture_.overlay().showMessage("saved " + path->string(), now());
     }
