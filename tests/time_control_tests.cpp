@@ -215,5 +215,20 @@ TEST(WindowTimeControl, APauseOrASeekWhileASeekPlaysUnseenTakesItsPlace) {
     }
 }
 
+TEST(WindowTimeControl, ASeekPastTheShowsEndLeavesTheRunAsItWasLastShown) {
+    const std::vector<TimedKey> keys{{12 * s, {KeyKind::Character, ' '}},
+                                     {40 * s, {KeyKind::Character, ' '}},
+                                     {50 * s, {KeyKind::Character, ' '}}};
+    test::OffscreenWindow window([](const Frame&) {
+        test::pushKey(SDLK_RIGHT, KMOD_LCTRL | KMOD_LSHIFT);
+        test::pushKey(SDLK_RIGHT, KMOD_LCTRL | KMOD_LSHIFT);
+    });
+    // The show ends at about 55 s, before the seek's 61 s.
+    play(window, keys, 51 * s);
+    EXPECT_EQ(window.shown->times_ns, (std::vector<std::int64_t>{51 * s}));
+    EXPECT_EQ(window.host->shownLog().lastFrameNs(), 51 * s) << "the session saved ends at the last frame shown";
+    EXPECT_EQ(window.host->shownLog().keys().size(), 3u);
+}
+
 }  // namespace
 }  // namespace dv

@@ -166,4 +166,20 @@ TEST_F(WindowSeek, AnHourNeverPlayedKeepsTheWindowPresentingAndCtrlF9EndsItAtOnc
     EXPECT_NE(session.find("key 12.000000000 space"), std::string::npos) << session;
 }
 
+TEST_F(WindowSeek, AStartPartWaySeekedBackIsNoStartPastTheEndOfTheRun) {
+    auto player = startPlayer({"--mute", "--start-at", "6"});
+    const std::string window = windowOf(*player);
+    ASSERT_FALSE(window.empty()) << playerStderr();
+    for (int i = 0; i < 250 && x("xdotool getwindowname " + window) != "dangavilkiai\n"; ++i) {
+        std::this_thread::sleep_for(20ms);
+    }
+    ASSERT_EQ(x("xdotool getwindowname " + window), "dangavilkiai\n") << "the run reaches its start";
+    x("xdotool key --window " + window + " ctrl+shift+Left");
+    std::this_thread::sleep_for(300ms);
+    pressCtrlF9(window);
+    const std::optional<int> status = player->waitFor(5s);
+    EXPECT_TRUE(dv::test::exitedWith(status, 0)) << playerStderr();
+    EXPECT_EQ(playerStderr().find("past the end"), std::string::npos) << playerStderr();
+}
+
 }  // namespace

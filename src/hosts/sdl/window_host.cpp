@@ -132,7 +132,7 @@ struct WindowHost::State {
         if (const std::string failure = video.takeFailure(); !failure.empty()) report(failure);
         controls.takeEvents(frame, machine);
         if (controls.takeRateChange()) resume(frame, machine);
-        showTitle(machine);
+        if (!control.paused()) showTitle(machine);
         holdWhilePaused(frame, machine);
         if (const auto seek = control.takeSeek()) throw HostSeek{*seek};
     }
@@ -160,6 +160,10 @@ struct WindowHost::State {
     // events are taken in, a frame step or a seek ends the wait.
     void holdWhilePaused(const Frame& frame, MachinePort& machine) {
         if (!control.paused()) return;
+        // The held frame with its bar goes on screen before the title says so.
+        controls.show(frame);
+        showTitle(machine);
+        overlay_was_shown = picture.overlay().shown(Clock::now());
         while (control.holds()) {
             SDL_Event event;
             if (SDL_WaitEventTimeout(&event, paused_wait_ms)) {
