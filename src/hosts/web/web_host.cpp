@@ -32,7 +32,7 @@ constexpr double yield_at_least_every_ms = 50;
 // Unseen play gives the browser a turn after this much work (and the wait for
 // the next animation frame): its events, the controls, the seek's progress. The
 // clock is read every few unseen frames only, each being a few microseconds.
-constexpr double unseen_slice_ms = 40;
+constexpr double unseen_slice_ms = 45;
 constexpr std::int64_t unseen_frames_between_clock_reads = 16;
 
 std::uint32_t canvasColour(std::uint32_t vga) {

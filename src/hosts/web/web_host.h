@@ -6,7 +6,7 @@
 // (pause, seeks, frame steps, the rate, the session link) act on the time
 // control as the window's do: a seek throws HostSeek for the run to be played
 // again, unseen up to its target in slices that give the browser a turn at
-// least every 40 ms.
+// least every 45 ms.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
