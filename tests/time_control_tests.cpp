@@ -230,5 +230,43 @@ TEST(WindowTimeControl, ASeekPastTheShowsEndLeavesTheRunAsItWasLastShown) {
     EXPECT_EQ(window.host->shownLog().keys().size(), 3u);
 }
 
+TEST(WindowTimeControl, ThePreviewUnderThePointerShowsAboveTheSeekBarAtItsTime) {
+    struct RedPictures final : SeekPreviews {
+        const SeekPreview* previewAt(std::int64_t time_ns) override {
+            asked_ns = time_ns;
+            picture = {time_ns, 160, 120, std::vector<std::uint32_t>(160 * 120, 0xFF0000)};
+            return &picture;
+        }
+        SeekPreview picture;
+        std::optional<std::int64_t> asked_ns;
+    } previews;
+    int shown = 0;
+    int red = 0;
+    SeekBarLayout layout{};
+    test::OffscreenWindow* on = nullptr;
+    test::OffscreenWindow window([&](const Frame&) {
+        SDL_Surface& surface = on->surface();
+        layout = seekBarLayout(surface.w, surface.h);
+        const int x = layout.track.x + layout.track.w / 2;
+        if (++shown == 1) {
+            test::pushMotion(x, layout.track.y);
+            test::pushMotion(x + 1, layout.track.y);
+        } else if (shown == 3) {
+            for (int y = 0; y < layout.bar.y; ++y) {
+                const auto* line = reinterpret_cast<const std::uint32_t*>(static_cast<const Uint8*>(surface.pixels) +
+                                                                          y * surface.pitch);
+                for (int column = 0; column < surface.w; ++column) red += line[column] == SDL_MapRGB(surface.format, 255, 0, 0);
+            }
+            test::pushQuit();
+        }
+    });
+    on = &window;
+    window.host->setPreviews(&previews);
+    play(window, {}, 10 * s);
+    ASSERT_TRUE(previews.asked_ns);
+    EXPECT_NEAR(static_cast<double>(*previews.asked_ns), 5.0 * s, 0.1 * s) << "the middle of a 10 s track";
+    EXPECT_EQ(red, 160 * 120);
+}
+
 }  // namespace
 }  // namespace dv

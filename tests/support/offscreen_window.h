@@ -49,6 +49,14 @@ inline void pushText(const char* text) {
     SDL_PushEvent(&event);
 }
 
+inline void pushMotion(int x, int y) {
+    SDL_Event event{};
+    event.type = SDL_MOUSEMOTION;
+    event.motion.x = x;
+    event.motion.y = y;
+    SDL_PushEvent(&event);
+}
+
 inline void pushQuit() {
     SDL_Event event{};
     event.type = SDL_QUIT;
@@ -80,6 +88,7 @@ public:
     }
 
     std::string title() { return SDL_GetWindowTitle(&window_.window()); }
+    SDL_Surface& surface() { return *SDL_GetWindowSurface(&window_.window()); }
     Outputs& outputs() { return outputs_; }
 
 private:

@@ -39,6 +39,22 @@ void drawText(SDL_Surface& surface, int x, int y, const std::string& text, Uint3
     }
 }
 
+// The preview centred over x, its bottom edge on `bottom`, clipped to the surface.
+void drawPreview(SDL_Surface& surface, const SeekPreview& preview, int x, int bottom) {
+    const int left = std::clamp(x - preview.width / 2, 0, std::max(0, surface.w - preview.width));
+    const int top = bottom - preview.height - 4;
+    fill(surface, {left - 1, top - 1, preview.width + 2, preview.height + 2}, text_colour);
+    for (int row = 0; row < preview.height; ++row) {
+        const int y = top + row;
+        if (y < 0 || y >= surface.h) continue;
+        auto* line = reinterpret_cast<Uint32*>(static_cast<Uint8*>(surface.pixels) + y * surface.pitch);
+        for (int column = 0; column < preview.width && left + column < surface.w; ++column) {
+            const std::uint32_t rgb = preview.pixels[static_cast<std::size_t>(row * preview.width + column)];
+            line[left + column] = SDL_MapRGB(surface.format, (rgb >> 16) & 255, (rgb >> 8) & 255, rgb & 255);
+        }
+    }
+}
+
 }  // namespace
 
 std::string clockText(std::int64_t ns, bool hundredths) {
@@ -112,6 +128,7 @@ void Overlay::draw(SDL_Surface& surface, const SeekBarState& bar, bool pinned, C
         }
         fill(surface, {here - 2, layout.track.y - 6, 4, layout.track.h + 12}, text_colour);
         drawText(surface, layout.track.x + layout.track.w + 8, layout.bar.y + 6, seekBarText(bar), text_colour);
+        if (const SeekPreview* preview = bar.preview) drawPreview(surface, *preview, xAt(preview->time_ns), layout.bar.y);
     }
     if (SDL_MUSTLOCK(&surface)) SDL_UnlockSurface(&surface);
 }

@@ -12,6 +12,24 @@
 
 namespace dv {
 
+// A small picture of the run at a time on the track, shown above the bar
+// where the pointer is.
+struct SeekPreview {
+    std::int64_t time_ns = 0;
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint32_t> pixels;  // 0xRRGGBB, row by row
+};
+
+// Where previews come from: a picture of the run at `time_ns`, or none (yet).
+class SeekPreviews {
+public:
+    virtual const SeekPreview* previewAt(std::int64_t time_ns) = 0;
+
+protected:
+    ~SeekPreviews() = default;
+};
+
 // What the seek bar shows.
 struct SeekBarState {
     std::int64_t position_ns = 0;         // the frame shown, or the frame a seek has reached
@@ -20,6 +38,7 @@ struct SeekBarState {
     bool paused = false;                  // the time then shows hundredths, to tell each frame
     double rate = 1.0;
     std::optional<std::int64_t> seeking_to_ns;  // a seek played unseen: the bar fills toward it
+    const SeekPreview* preview = nullptr;       // under the pointer
 };
 
 // The seek bar's time, e.g. "1:02.5", "0:02.03" with `hundredths`.

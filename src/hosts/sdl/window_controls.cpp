@@ -33,8 +33,19 @@ bool WindowControls::barShown() const {
     return control_.paused() || control_.seekingTo() || picture_.overlay().barShown(now());
 }
 
+SeekBarState WindowControls::bar(std::int64_t position_ns) const {
+    SeekBarState bar = seekBarState(control_, position_ns);
+    if (!previews_ || !pointer_ || !barShown()) return bar;
+    const SDL_Point size = picture_.size();
+    const SeekBarLayout layout = seekBarLayout(size.x, size.y);
+    if (SDL_PointInRect(&*pointer_, &layout.bar) && pointer_->x >= layout.track.x) {
+        bar.preview = previews_->previewAt(trackTimeNs(layout, pointer_->x, control_.lengthNs()));
+    }
+    return bar;
+}
+
 void WindowControls::show(const Frame& frame) {
-    picture_.show(frame, seekBarState(control_, frame.time_ns), control_.paused() || control_.seekingTo());
+    picture_.show(frame, bar(frame.time_ns), control_.paused() || control_.seekingTo());
 }
 
 void WindowControls::takeEvents(const Frame& frame, MachinePort& machine) {

@@ -40,6 +40,9 @@ public:
     bool barShown() const;
     // Paints the frame with the seek bar as it stands.
     void show(const Frame& frame);
+    // The seek bar as it stands at `position_ns`, with the preview under the pointer.
+    SeekBarState bar(std::int64_t position_ns) const;
+    void setPreviews(SeekPreviews* previews) { previews_ = previews; }
 
 private:
     void takeClick(const SDL_MouseButtonEvent& click, const Frame& frame, MachinePort& machine);
@@ -57,6 +60,7 @@ private:
     bool dragging_ = false;
     std::optional<SDL_Point> pointer_;  // where the mouse was last seen
     bool rate_changed_ = false;
+    SeekPreviews* previews_ = nullptr;
 };
 
 }  // namespace dv

@@ -145,7 +145,7 @@ struct WindowHost::State {
         if (QuitSignals::quitRequested()) throw HostQuit{};
         if (const auto seek = control.takeSeek()) throw HostSeek{*seek};
         showTitle(machine);
-        if (control.seekingTo()) picture.showOverlay(seekBarState(control, frame.time_ns), true);
+        if (control.seekingTo()) picture.showOverlay(controls.bar(frame.time_ns), true);
         slice_ends = Clock::now() + unseen_slice;
     }
 
@@ -232,5 +232,7 @@ bool WindowHost::shownAny() const { return state_->control.shownAny(); }
 std::vector<TimedKey> WindowHost::branchKeys() const { return state_->control.branchKeys(); }
 
 void WindowHost::markScene(std::int64_t time_ns) { state_->control.markScene(time_ns); }
+
+void WindowHost::setPreviews(SeekPreviews* previews) { state_->controls.setPreviews(previews); }
 
 }  // namespace dv

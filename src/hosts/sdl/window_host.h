@@ -17,6 +17,8 @@ struct SDL_Window;
 
 namespace dv {
 
+class SeekPreviews;
+
 // Whether SDL reaches a display to open a window on. With none reachable, SDL
 // falls back to drawing off screen; then `why` (if given) receives what keeps a
 // window from showing, e.g. "no display (DISPLAY and WAYLAND_DISPLAY are not set)".
@@ -85,6 +87,8 @@ public:
     const KeyLog& shownLog() const override;
     // Whether the run has shown any frame.
     bool shownAny() const;
+    // Where the seek bar's previews come from; none without.
+    void setPreviews(SeekPreviews* previews);
 
 private:
     struct State;
