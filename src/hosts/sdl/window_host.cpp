@@ -38,6 +38,10 @@ constexpr std::chrono::milliseconds unseen_slice{15};
 // signal is heard.
 constexpr int paused_wait_ms = 15;
 
+// A frame due later than this (at a slow rate) is waited for in steps of it,
+// the window's events taken in meanwhile.
+constexpr std::chrono::milliseconds long_wait{20};
+
 void report(const std::string& message) { std::fprintf(stderr, "dangavilkiai: %s\n", message.c_str()); }
 
 }  // namespace
@@ -121,9 +125,7 @@ struct WindowHost::State {
             if (control.unseen(frame)) return;
         }
         if (control.goesLive()) goLive(frame, machine);
-        const Clock::time_point now = Clock::now();
-        const Clock::time_point due = pacer->due(frame.time_ns, now);
-        if (due > now) std::this_thread::sleep_until(due);
+        waitUntilDue(frame, machine);
         sound.playUpTo(frame.time_ns, control.rate());
         controls.show(frame);
         sound.openOnce(machine);
@@ -135,6 +137,21 @@ struct WindowHost::State {
         if (!control.paused()) showTitle(machine);
         holdWhilePaused(frame, machine);
         if (const auto seek = control.takeSeek()) throw HostSeek{*seek};
+    }
+
+    // Sleeps until the frame is due; a longer wait (a slow rate) takes in the
+    // window's events and hears a quit meanwhile.
+    void waitUntilDue(const Frame& frame, MachinePort& machine) {
+        const Clock::time_point due = pacer->due(frame.time_ns, Clock::now());
+        while (due - Clock::now() > long_wait) {
+            SDL_Event event;
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(due - Clock::now());
+            if (SDL_WaitEventTimeout(&event, static_cast<int>(std::min(left, long_wait).count()))) {
+                controls.takeEvent(event, frame, machine);
+            }
+            if (QuitSignals::quitRequested()) throw HostQuit{};
+        }
+        std::this_thread::sleep_until(due);
     }
 
     // A turn for the window amid unseen play: its events, a quit, a new seek,
