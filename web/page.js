@@ -437,6 +437,7 @@
       return new Promise(() => {});
     }
     if (ended) {
+      showStopped(false);
       overlayText.textContent = 'The show has ended. Press a key or click to play it again.';
       overlay.hidden = false;
     }
