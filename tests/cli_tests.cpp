@@ -17,6 +17,7 @@
 #include "cli/options.h"
 #include "platform/message_text.h"
 #include "session/key_timeline.h"
+#include "support/child_process.h"
 #include "support/png_reader.h"
 
 namespace dv {
@@ -509,6 +510,27 @@ TEST_F(Player, AnInterruptEndsTheRunWithItsRecordingFinished) {
     EXPECT_EQ(le32(4), bytes.size() - 8);
     EXPECT_EQ(le32(40), bytes.size() - 44);
     fs::remove(wav);
+}
+
+TEST_F(Player, AnInterruptDuringTheUnseenStretchOfAStartPartWayEndsItAtOnceAfterItsProgress) {
+    // Ten hours unseen before the start: the progress line counts them (a line
+    // every 10 s of virtual time off a terminal) and SIGINT ends them.
+    const std::string err = path("unseen.txt");
+    test::Child player({.argv = {DV_PLAYER, "--headless", "--keys", "12:space,36100:a", "--start-at", "36000",
+                                 "--record", path("unseen.wav")},
+                        .stderr_path = err});
+    for (int i = 0; i < 500 && read(err).find(" 20.0 s of ") == std::string::npos; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_NE(read(err).find(" 20.0 s of "), std::string::npos) << read(err);
+    const auto asked = std::chrono::steady_clock::now();
+    kill(player.pid(), SIGINT);
+    const std::optional<int> status = player.waitFor(std::chrono::seconds(5));
+    const auto answered = std::chrono::steady_clock::now() - asked;
+    EXPECT_TRUE(test::exitedWith(status, 0)) << read(err);
+    EXPECT_LT(answered, std::chrono::seconds(1)) << "the rest of the ten hours was played";
+    EXPECT_EQ(read(err).find("past the end"), std::string::npos) << read(err);
+    EXPECT_EQ(read(path("unseen.wav")).size(), 44u) << "a valid recording without a frame";
 }
 
 }  // namespace

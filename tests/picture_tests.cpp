@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "capture/formats/crt_picture.h"
+#include "hosts/sdl/overlay.h"
 #include "support/child_process.h"
 #include "support/png_reader.h"
 #include "support/recording_readers.h"
@@ -141,6 +142,13 @@ protected:
     }
 };
 
+// Rows the player's overlay may cover while paused at 1920 x 1080: the message
+// line at the top, and the seek bar with a preview above it at the bottom.
+bool overlayMayCover(int y) {
+    const dv::SeekBarLayout layout = dv::seekBarLayout(1920, 1080);
+    return y < 24 || y >= layout.bar.y - 160;
+}
+
 std::uint32_t packedAt(const Picture& rgb, int x, int y) {
     const std::uint8_t* p = rgb.data() + 3 * (y * 640 + x);
     return (std::uint32_t{p[0]} << 16) | (std::uint32_t{p[1]} << 8) | p[2];
@@ -156,6 +164,7 @@ TEST_F(PictureOnFullScreen, TheSharpFitSpans1440By1080CentredInExactBlocksBlende
     ASSERT_FALSE(shown.frame.empty());
     int wrong = 0, lit_columns_left = 1920, lit_columns_right = 0;
     for (int y = 0; y < 1080; ++y) {
+        if (overlayMayCover(y)) continue;
         for (int x = 0; x < 1920; ++x) {
             const std::uint32_t pixel = shown.capture.at(x, y);
             if (pixel != 0) {
@@ -202,8 +211,11 @@ TEST_F(PictureOnFullScreen, TheMonitorLookThroughTheWindowsShaderAgreesWithTheCp
     dv::drawCrtReference(glowed(shown.frame).data(), 1440, 1080, reference.data());
     int worst = 0;
     double total = 0;
+    std::int64_t compared = 0;
     for (int y = 0; y < 1080; ++y) {
+        if (overlayMayCover(y)) continue;
         for (int x = 0; x < 1440; ++x) {
+            ++compared;
             const std::uint32_t pixel = shown.capture.at(240 + x, y);
             for (int c = 0; c < 3; ++c) {
                 const int difference = std::abs(static_cast<int>((pixel >> (16 - 8 * c)) & 255) -
@@ -214,7 +226,7 @@ TEST_F(PictureOnFullScreen, TheMonitorLookThroughTheWindowsShaderAgreesWithTheCp
         }
     }
     EXPECT_LE(worst, 3);
-    EXPECT_LT(total / (3 * 1440 * 1080), 0.1);
+    EXPECT_LT(total / (3.0 * static_cast<double>(compared)), 0.1);
     EXPECT_EQ(shown.capture.at(100, 500), 0u) << "the bars stay black";
 }
 

@@ -514,6 +514,14 @@ protected:
         x("xdotool key --window " + window + " " + keys);
     }
     std::string titleOf(const std::string& window) const { return x("xdotool getwindowname " + window); }
+    // Whether the title comes to hold `text` within a few seconds.
+    bool titleSays(const std::string& window, const std::string& text) const {
+        for (int i = 0; i < 250; ++i) {
+            if (titleOf(window).find(text) != std::string::npos) return true;
+            std::this_thread::sleep_for(20ms);
+        }
+        return false;
+    }
     void endWith(dv::test::Child& player, const std::string& window) const {
         pressCtrlF9(window);
         const std::optional<int> status = player.waitFor(5s);
@@ -538,10 +546,10 @@ TEST_F(WindowSession, ASavedSessionReplaysHeadlessToTheWindowsFramesAndSoundAcro
     std::this_thread::sleep_for(1500ms);
     sendKeys(window, "a");
     std::this_thread::sleep_for(500ms);
-    // Paused, the picture holds and the title says so.
+    // Paused, the title says so once the held frame is on screen, and the
+    // picture holds.
     sendKeys(window, "ctrl+F6");
-    std::this_thread::sleep_for(300ms);
-    EXPECT_NE(titleOf(window).find("[paused]"), std::string::npos);
+    EXPECT_TRUE(titleSays(window, "[paused]"));
     const Capture held = capture(window);
     std::this_thread::sleep_for(700ms);
     EXPECT_EQ(capture(window).pixels, held.pixels);

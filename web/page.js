@@ -164,6 +164,7 @@
   const overlayText = document.getElementById('overlay-text');
   const fullscreenButton = document.getElementById('fullscreen');
   const haltedNote = document.getElementById('halted');
+  const stoppedNote = document.getElementById('stopped');
 
   // The picture fitted to the room in device pixels (picture.js), 4:3 always.
   function fitCanvas() {
@@ -282,6 +283,13 @@
     haltedNote.hidden = !halted;
   }
 
+  // The show's stop screen waits for a key.
+  function showStopped(stopped) {
+    player.stopped = stopped;
+    showTitle();
+    stoppedNote.hidden = !stopped;
+  }
+
   // --- The player's controls -------------------------------------------------
 
   const rates = [0.25, 0.5, 1, 2, 4];
@@ -292,7 +300,9 @@
   const timeText = document.getElementById('player-time');
   const rateSelect = document.getElementById('player-rate');
   const notice = document.getElementById('notice');
-  const player = { positionNs: 0, lengthNs: 0, paused: false, rate: 1, halted: false, sceneMarks: '' };
+  const player = {
+    positionNs: 0, lengthNs: 0, paused: false, rate: 1, halted: false, stopped: false, seekingToNs: -1, sceneMarks: '',
+  };
   const controlQueue = [];
   let controlValueNow = 0;
   let barTimer = null;
@@ -308,30 +318,49 @@
   }
 
   function showTitle() {
-    document.title = 'dangavilkiai' + (player.paused ? ' [paused]' : '') + (player.halted ? ' [halted]' : '') +
-      (player.rate !== 1 ? ` [${player.rate}x]` : '');
+    document.title = 'dangavilkiai' + (player.seekingToNs >= 0 ? ' [seeking]' : '') +
+      (player.paused ? ' [paused]' : '') + (player.halted ? ' [halted]' : '') +
+      (player.stopped ? ' [stopped: press a key]' : '') + (player.rate !== 1 ? ` [${player.rate}x]` : '');
   }
 
-  function clockText(ns) {
-    const tenths = Math.floor(ns / 1e8);
-    return `${Math.floor(tenths / 600)}:${String(Math.floor(tenths / 10) % 60).padStart(2, '0')}.${tenths % 10}`;
+  // Minutes, seconds and tenths, or hundredths (paused: each frame tells apart).
+  function clockText(ns, hundredths = false) {
+    const perSecond = hundredths ? 100 : 10;
+    const parts = Math.floor(ns / (1e9 / perSecond));
+    const seconds = Math.floor(parts / perSecond);
+    return `${Math.floor(seconds / 60)}:${String(seconds % 60).padStart(2, '0')}.` +
+      String(parts % perSecond).padStart(hundredths ? 2 : 1, '0');
   }
 
-  // `sceneMarks`: where the scenes start, in ns.
-  function showPlayer(positionNs, lengthNs, paused, rate, sceneMarks) {
-    const pausedChanged = paused !== player.paused || rate !== player.rate;
-    Object.assign(player, { positionNs, lengthNs, paused, rate });
+  // The bar stays while paused or seeking.
+  function barPinned() { return player.paused || player.seekingToNs >= 0; }
+
+  // `sceneMarks`: where the scenes start, in ns; `seekingToNs`: the target of a
+  // seek played unseen, or negative.
+  function showPlayer(positionNs, lengthNs, paused, rate, sceneMarks, seekingToNs) {
+    const pausedChanged = paused !== player.paused || rate !== player.rate || seekingToNs !== player.seekingToNs;
+    const wasPinned = barPinned();
+    Object.assign(player, { positionNs, lengthNs, paused, rate, seekingToNs });
     if (pausedChanged) {
       showTitle();
       playButton.textContent = paused ? '▶' : '❚❚';
       playButton.title = paused ? 'Play (Ctrl+F6)' : 'Pause (Ctrl+F6)';
       rateSelect.value = String(rate);
+      if (!barPinned() && wasPinned) showBar();
+      if (!running && !settings.error) {
+        overlayText.textContent = seekingToNs >= 0
+          ? `Seeking ${clockText(seekingToNs)}… press a key or click to start`
+          : 'Press a key or click to start';
+      }
     }
     if (!seekDragging) {
       seekInput.max = String(Math.max(1, Math.round(lengthNs / 1e6)));
       seekInput.value = String(Math.round(positionNs / 1e6));
     }
-    timeText.textContent = `${clockText(positionNs)} / ${clockText(lengthNs)}`;
+    if (barPinned() && running) bar.hidden = false;
+    timeText.textContent = seekingToNs >= 0
+      ? `seeking ${clockText(seekingToNs, paused)}`
+      : `${clockText(positionNs, paused)} / ${clockText(lengthNs)}`;
     const times = Array.from(sceneMarks).join(',');
     if (times !== player.sceneMarks) {
       player.sceneMarks = times;
@@ -348,7 +377,9 @@
     if (!running) return;
     bar.hidden = false;
     clearTimeout(barTimer);
-    barTimer = setTimeout(() => { if (!seekDragging && !bar.matches(':hover')) bar.hidden = true; }, 2000);
+    barTimer = setTimeout(() => {
+      if (!seekDragging && !bar.matches(':hover') && !barPinned()) bar.hidden = true;
+    }, 2000);
   }
 
   function showNotice(text) {
@@ -401,6 +432,7 @@
       return new Promise(() => {});
     }
     if (ended) {
+      showStopped(false);
       overlayText.textContent = 'The show has ended. Press a key or click to play it again.';
       overlay.hidden = false;
     }
@@ -526,6 +558,7 @@
     keysAsked: () => settings.keys,
     reportProblem,
     showHalted,
+    showStopped,
     startTimeOfDayNs() {
       if (settings.startNs !== null) return settings.startNs;
       const now = new Date();

@@ -77,7 +77,7 @@ int runHeadless(const Options& options) {
         tour_watch.emplace(*tour);
     }
     Machine machine(host, machineConfigFor(session, outputs.trace()));
-    int status = playToEnd(machine, outputs, session.loop, tour_watch ? &*tour_watch : nullptr);
+    int status = playToEnd(machine, outputs, tour_watch ? &*tour_watch : nullptr, nullptr, nullptr, session.loop);
     const bool started = !options.start_at_ns || host.keyLog().lastFrameNs() >= *options.start_at_ns;
     if (const auto stopped_ns = host.stoppedIdleAtNs(); stopped_ns && started) {
         char message[160];
@@ -88,7 +88,10 @@ int runHeadless(const Options& options) {
         outputs.report(std::string(options.keys ? "the" : options.session_path ? "the session's" : "the built-in") +
                        message);
     }
-    status = std::max(status, startPastTheEnd(options, host.keyLog().lastFrameNs(), outputs));
+    // SIGINT or SIGTERM before the start is no run past its end.
+    if (!QuitSignals::quitRequested()) {
+        status = std::max(status, startPastTheEnd(options, host.keyLog().lastFrameNs(), outputs));
+    }
     // Finished first, which ends the progress line before the session's message.
     status = std::max(status, outputs.finish(machine.nowNs()));
     return std::max(status, saveSessionIfAsked(options, session, machine.seedTaken(), host.keyLog()));

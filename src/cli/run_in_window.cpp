@@ -4,7 +4,6 @@
 #include <ctime>
 #include <filesystem>
 
-#include "cli/run_watch.h"
 #include "cli/runs.h"
 #include "cli/tour_watch.h"
 #include "hosts/sdl/window_host.h"
@@ -83,40 +82,21 @@ int runInWindow(const Options& options) {
     std::int64_t ended_at_ns = 0;
     {
         WindowHost host(window, settings, KeySchedule(session.keys), outputs, video);
-        host.beginBranch(KeySchedule(session.keys), options.start_at_ns.value_or(0));
-        std::optional<std::uint32_t> seed_taken;
+        host.beginBranch(KeySchedule(session.keys), options.start_at_ns.value_or(0), {});
         host.startClock();
-        // Each seek back plays the run again on a fresh machine, from the latest
-        // snapshot before its target; the trace follows the first run only.
-        SnapshotStore snapshots;
-        RunWatch watch(snapshots, host);
+        KeptSnapshots snapshots;
         Tour tour(options.tour.value_or(TourTimes{}));
-        TourWatch tour_watch(tour, &watch);
         if (options.tour) host.tourWith(&tour);
-        ResumeSink& sink = options.tour ? static_cast<ResumeSink&>(tour_watch) : watch;
-        std::optional<RunSnapshot> from;
-        for (bool first = true;; first = false) {
-            Machine machine(host, machineConfigFor(session, first ? outputs.trace() : nullptr));
-            watch.begin(from ? std::optional(from->point) : std::nullopt);
-            tour_watch.begin(from ? std::optional(from->point) : std::nullopt);
-            try {
-                status = playToEnd(machine, outputs, session.loop, &sink, from ? &*from : nullptr);
-            } catch (const HostSeek& seek) {
-                const std::vector<TimedKey> old_keys = host.branchKeys();
-                const std::vector<TimedKey> keys = keysBefore(old_keys, seek.time_ns);
-                from = snapshots.branchAt(seek.time_ns, firstKeyFrom(old_keys, seek.time_ns));
-                const std::int64_t after_ns = from ? from->last_frame_ns + 1 : 0;
-                host.beginBranch(KeySchedule(keysFrom(keys, after_ns)), seek.time_ns,
-                                 keysBefore(keys, after_ns));
-                tour.branchFrom(after_ns);
-                continue;
-            }
-            seed_taken = machine.seedTaken();
-            ended_at_ns = machine.nowNs();
-            break;
+        const SeekingRun run =
+            playSeeking(host, session, outputs, snapshots, outputs.trace(), options.tour ? &tour : nullptr);
+        status = run.status;
+        ended_at_ns = run.ended_at_ns;
+        // A run that showed frames (a seek back from past the end included), or
+        // that was ended before it reached its start, did not start past its end.
+        if (!host.shownAny() && !run.quit) {
+            status = std::max(status, startPastTheEnd(options, host.shownLog().lastFrameNs(), outputs));
         }
-        status = std::max(status, startPastTheEnd(options, host.keyLog().lastFrameNs(), outputs));
-        status = std::max(status, saveSessionIfAsked(options, session, seed_taken, host.keyLog()));
+        status = std::max(status, saveSessionIfAsked(options, session, run.seed_taken, host.shownLog()));
     }
     return std::max(status, outputs.finish(ended_at_ns));
 }

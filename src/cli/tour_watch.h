@@ -8,6 +8,16 @@
 
 namespace dv {
 
+// The scene whose loop passes a resume point.
+inline TourScene tourSceneOf(ResumePoint point) {
+    switch (point) {
+        case ResumePoint::NightPass: return TourScene::Night;
+        case ResumePoint::SaucerPass: return TourScene::Saucer;
+        case ResumePoint::RainPass: break;
+    }
+    return TourScene::Rain;
+}
+
 class TourWatch final : public ResumeSink {
 public:
     TourWatch(Tour& tour, ResumeSink* next = nullptr) : tour_(tour), next_(next) {}
@@ -16,21 +26,12 @@ public:
     void begin(std::optional<ResumePoint> at) { last_ = at; }
 
     void atResumePoint(const Run& run, ResumePoint point) override {
-        if (point != last_) tour_.sceneStarts(sceneOf(point), run.machine.lastFrameNs());
+        if (point != last_) tour_.sceneStarts(tourSceneOf(point), run.machine.lastFrameNs());
         last_ = point;
         if (next_) next_->atResumePoint(run, point);
     }
 
 private:
-    static TourScene sceneOf(ResumePoint point) {
-        switch (point) {
-            case ResumePoint::NightPass: return TourScene::Night;
-            case ResumePoint::SaucerPass: return TourScene::Saucer;
-            case ResumePoint::RainPass: break;
-        }
-        return TourScene::Rain;
-    }
-
     Tour& tour_;
     ResumeSink* next_;
     std::optional<ResumePoint> last_;

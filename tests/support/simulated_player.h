@@ -18,7 +18,6 @@
 #include <vector>
 
 #include "capture/capture.h"
-#include "cli/run_watch.h"
 #include "cli/runs.h"
 #include "hosts/headless/headless_host.h"
 #include "hosts/sdl/audio_output.h"
@@ -234,7 +233,7 @@ private:
                 break;
             case Kind::StepBack:
                 if (!paused_) throw HostSeek{std::max<std::int64_t>(frame.time_ns - seek_step_ns, 0)};
-                if (frame.index > 0) throw HostSeek{Machine::frameTimeNs(frame.index)};
+                if (frame.index > 0) throw HostSeek{frameTimeNs(frame.index)};
                 break;
             case Kind::SeekBy: throw HostSeek{std::max<std::int64_t>(frame.time_ns + action.value, 0)};
             case Kind::SeekTo: throw HostSeek{action.value};
@@ -267,6 +266,17 @@ private:
 };
 
 // Plays `start` in the simulated player through `actions`, and `frames_after` frames more.
+// The resume points of the simulated runs, into their snapshots.
+class SimulatedWatch final : public ResumeSink {
+public:
+    explicit SimulatedWatch(SnapshotStore& snapshots) : snapshots_(snapshots) {}
+    void begin(std::optional<ResumePoint>) {}
+    void atResumePoint(const Run& run, ResumePoint point) override { snapshots_.atResumePoint(run, point); }
+
+private:
+    SnapshotStore& snapshots_;
+};
+
 inline PlayerResult playSimulated(Session start, const std::vector<PlayerAction>& actions, SoundSettings sound,
                                   std::int64_t snapshot_spacing_ns, std::uint32_t seed,
                                   std::int64_t frames_after = 30) {
@@ -280,13 +290,13 @@ inline PlayerResult playSimulated(Session start, const std::vector<PlayerAction>
         host.newRun(outputs, *kept);
         host.beginBranch(KeySchedule(session.keys), start_at_ns);
         SnapshotStore snapshots(snapshot_spacing_ns);
-        RunWatch watch(snapshots, host);
+        SimulatedWatch watch(snapshots);
         std::optional<RunSnapshot> from;
         for (;;) {
             Machine machine(host, machineConfigFor(session, nullptr));
             watch.begin(from ? std::optional(from->point) : std::nullopt);
             try {
-                playToEnd(machine, outputs, false, &watch, from ? &*from : nullptr);
+                playToEnd(machine, outputs, &watch, from ? &*from : nullptr);
             } catch (const HostSeek& seek) {
                 const std::vector<TimedKey> old_keys = host.branchKeys();
                 const std::vector<TimedKey> keys = keysBefore(old_keys, seek.time_ns);

@@ -127,21 +127,25 @@ export const tests = [
     check(strip.counts[4] > 300, `only ${strip.counts[4]} credit pixels`);
   }],
 
-  ['Ctrl+Break stops the show; after its key the page offers to play again, and a click does', async (session) => {
+  ['Ctrl+Break stops the show, which the page says; after its key the page offers to play again, and a click does', async (session) => {
     const { page, problems, close } = await openPage(session);
     await start(page);
     await untilVirtual(page, 1);
     await page.keyboard.press('Control+Pause');
-    await page.waitForTimeout(500);
+    await page.waitForFunction(() => document.title === 'dangavilkiai [stopped: press a key]', null, { timeout: 5000 });
+    const stoppedNote = await page.evaluate(() => document.getElementById('stopped').hidden);
     await page.keyboard.press('Enter');
     await page.waitForFunction(() => !document.getElementById('overlay').hidden, null, { timeout: 5000 });
     const text = await page.locator('#overlay-text').textContent();
+    const stoppedAtEnd = await page.evaluate(() => ({ title: document.title, hidden: document.getElementById('stopped').hidden }));
     const framesAtEnd = await page.evaluate(() => window.dvPage.stats.lastIndex);
     await page.mouse.click(700, 400);
     await page.waitForFunction((n) => window.dvPage.stats.lastIndex < n && window.dvPage.stats.lastIndex > 5,
       framesAtEnd, { timeout: 5000 });
     await close();
     check(/ended/.test(text), `overlay: ${text}`);
+    check(!stoppedNote, 'no note says the stop screen waits');
+    check(stoppedAtEnd.hidden && stoppedAtEnd.title === 'dangavilkiai', `once ended: ${JSON.stringify(stoppedAtEnd)}`);
     check(problems.length === 0, `console: ${problems.join('; ')}`);
   }],
 

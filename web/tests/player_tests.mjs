@@ -132,4 +132,86 @@ export const tests = [
     check(atSeek.timeNs < 1e9, `a frame back from 1 s is at ${atSeek.timeNs} ns`);
     check(problems.length === 0, `console: ${problems.join('; ')}`);
   }],
+
+  ['an hour never played (start-at=3600) keeps the page answering: animation frames within 100 ms, "seeking" said, the hour shown', async (session) => {
+    const watchGaps = () => {
+      window.dvGaps = { largestMs: 0, lastMs: null, titles: new Set(), overlay: new Set() };
+      // From the first slice of the seek on: the page's loading before it is not the seek's.
+      const tick = (stamp) => {
+        const gaps = window.dvGaps;
+        const seeking = document.title.includes('[seeking]');
+        if (gaps.lastMs !== null && seeking) gaps.largestMs = Math.max(gaps.largestMs, stamp - gaps.lastMs);
+        gaps.lastMs = seeking ? stamp : null;
+        gaps.titles.add(document.title);
+        const overlayText = document.getElementById('overlay-text');
+        if (overlayText) gaps.overlay.add(overlayText.textContent);
+        requestAnimationFrame(tick);
+      };
+      requestAnimationFrame(tick);
+    };
+    const opened = performance.now();
+    const { page, problems, close } = await openPage(session, 'seed=4&keys=12:space&start-at=3600', { before: watchGaps });
+    await page.waitForFunction(() => window.dvPage && window.dvPage.stats.lastTimeNs >= 3600e9, null, { timeout: 30000, polling: 20 });
+    const seekMs = performance.now() - opened;
+    await start(page);
+    const seen = await page.evaluate(() => ({
+      largestMs: window.dvGaps.largestMs, titles: [...window.dvGaps.titles], overlay: [...window.dvGaps.overlay],
+    }));
+    await close();
+    console.log(`      the hour in ${(seekMs / 1000).toFixed(2)} s (${(3600e3 / seekMs).toFixed(0)} x real time), ` +
+      `largest gap between animation frames ${seen.largestMs.toFixed(0)} ms`);
+    check(seen.largestMs < 100, `an animation frame came ${seen.largestMs.toFixed(0)} ms after the one before`);
+    check(seen.titles.includes('dangavilkiai [seeking]'), `titles: ${seen.titles.join(' | ')}`);
+    check(seen.overlay.some((text) => text.startsWith('Seeking 60:00.0')), `overlay: ${seen.overlay.join(' | ')}`);
+    check(problems.length === 0, `console: ${problems.join('; ')}`);
+  }],
+
+  ['a rate change goes on from the frame shown: twice the page clock at 2x, and back at 1x no stall', async (session) => {
+    const { page, problems, close } = await openPage(session, 'seed=4&keys=12:space');
+    await start(page);
+    await untilVirtual(page, 2);
+    const setRate = (rate) => page.evaluate((value) => {
+      const select = document.getElementById('player-rate');
+      select.value = String(value);
+      select.dispatchEvent(new Event('change'));
+    }, rate);
+    const sample = () => page.evaluate(() => ({ ns: window.dvPage.stats.lastTimeNs, ms: performance.now() }));
+    await setRate(2);
+    await page.waitForFunction(() => document.title.includes('[2x]'), null, { timeout: 5000 });
+    const fast = await sample();
+    await page.waitForTimeout(1000);
+    const fastEnd = await sample();
+    await setRate(1);
+    await page.waitForFunction(() => !document.title.includes('x]'), null, { timeout: 5000 });
+    const normal = await sample();
+    await page.waitForTimeout(500);
+    const normalEnd = await sample();
+    await close();
+    const pace = (a, b) => (b.ns - a.ns) / 1e6 / (b.ms - a.ms);
+    console.log(`      virtual time at ${pace(fast, fastEnd).toFixed(2)} x the page's clock at 2x, ` +
+      `${pace(normal, normalEnd).toFixed(2)} x back at 1x`);
+    check(Math.abs(pace(fast, fastEnd) - 2) < 0.3, `at 2x virtual time ran at ${pace(fast, fastEnd).toFixed(2)} x`);
+    check(Math.abs(pace(normal, normalEnd) - 1) < 0.2, `back at 1x virtual time ran at ${pace(normal, normalEnd).toFixed(2)} x`);
+    check(problems.length === 0, `console: ${problems.join('; ')}`);
+  }],
+
+  ['frame steps pressed in a burst while paused are each a frame', async (session) => {
+    const { page, problems, close } = await openPage(session, 'seed=4&keys=12:space');
+    await start(page);
+    await untilVirtual(page, 2);
+    await page.keyboard.press('Control+F6');
+    await page.waitForFunction(() => document.title.includes('[paused]'), null, { timeout: 5000 });
+    const held = await page.evaluate(() => window.dvPage.stats.lastIndex);
+    for (let i = 0; i < 24; ++i) await page.keyboard.press('Control+Shift+ArrowRight');
+    for (let i = 0; i < 12; ++i) await page.keyboard.press('Control+Shift+ArrowLeft');
+    await page.waitForFunction((index) => window.dvPage.stats.lastIndex === index, held + 12, { timeout: 5000 })
+      .catch(() => {});
+    await page.waitForTimeout(300);
+    const shown = await page.evaluate(() => ({ index: window.dvPage.stats.lastIndex, time: document.getElementById('player-time').textContent, barHidden: document.getElementById('player-bar').hidden }));
+    await close();
+    check(shown.index === held + 12, `24 frames on and 12 back from frame ${held} showed frame ${shown.index}`);
+    check(/^\d+:\d\d\.\d\d \//.test(shown.time), `the time while paused reads ${shown.time}`);
+    check(!shown.barHidden, 'the bar hid while paused');
+    check(problems.length === 0, `console: ${problems.join('; ')}`);
+  }],
 ];

@@ -20,7 +20,11 @@ void HeadlessHost::presentFrame(const Frame& frame, MachinePort& machine_port) {
     if (tour_) {
         if (const std::optional<KeyEvent> key = tour_->keyDue(frame.time_ns, log_)) machine.pressKey(*key);
     }
-    if (frame.time_ns >= live_from_ns_) outputs_.present(frame, machine.speaker());
+    if (frame.time_ns >= live_from_ns_) {
+        outputs_.present(frame, machine.speaker());
+    } else {
+        outputs_.passUnseen(frame);
+    }
 
     if (!idle_limit_ns_) return;
     if (keysMayCome() || machine.keysWaiting() > 0) {

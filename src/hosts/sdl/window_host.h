@@ -9,9 +9,9 @@
 #include <string>
 
 #include "capture/capture.h"
-#include "platform/host.h"
 #include "platform/speaker_voice.h"
 #include "session/key_log.h"
+#include "session/seeking_host.h"
 #include "session/timed_key.h"
 #include "session/tour.h"
 
@@ -22,6 +22,7 @@ struct SDL_Window;
 namespace dv {
 
 class CrtScreen;
+class SeekPreviews;
 
 // Whether SDL reaches a display to open a window on. With none reachable, SDL
 // falls back to drawing off screen; then `why` (if given) receives what keeps a
@@ -34,8 +35,8 @@ struct WindowSettings {
     Fit fit = Fit::Sharp;
     Look look = Look::Plain;
     bool mute = false;
-    SoundSettings sound;
-    std::filesystem::path output_folder;  // where Ctrl+F5 and Ctrl+F7 save
+    SoundSettings sound{};
+    std::filesystem::path output_folder{};  // where Ctrl+F5 and Ctrl+F7 save
     // Draw into a window another program gives (a screen saver's): its X id, or
     // the root window with `root`. Its keys and mouse are left to that program.
     std::uint64_t given_window = 0;
@@ -81,10 +82,11 @@ private:
 // to it, goes on screen and to the run's outputs; then the keys due, the user's
 // keys and the window's events are taken in, so that a key pressed during a frame
 // stands in the machine's buffer at the end of that frame. Closing the window and
-// Ctrl+F9 end the run (HostQuit). Time control: pause holds the frame and virtual
-// time; a seek throws HostSeek for the run to be played again on a fresh machine
-// (from its start or a snapshot, then beginBranch), unseen up to the target.
-class WindowHost final : public Host {
+// Ctrl+F9 end the run (HostQuit). Time control (TimeControl): pause holds the
+// frame and virtual time; a seek throws HostSeek for the run to be played again
+// on a fresh machine (from a snapshot, then beginBranch), unseen up to the target
+// in slices that give the window its turn at least every 15 ms.
+class WindowHost final : public SeekingHost {
 public:
     // `video` is one of the outputs' recorders: the one Ctrl+F7 starts and stops.
     WindowHost(Window& window, const WindowSettings& settings, KeySchedule keys, Outputs& outputs,
@@ -97,18 +99,16 @@ public:
     void startClock();
     void presentFrame(const Frame& frame, MachinePort& machine) override;
 
-    // A fresh machine plays the run again: `keys` are the keys still to come,
-    // `delivered` those it received already (when it goes on from a snapshot),
-    // frames before `live_from_ns` are played unseen; pause and the rate stay.
-    void beginBranch(KeySchedule keys, std::int64_t live_from_ns, std::vector<TimedKey> delivered = {});
-    // Every key the branch's run received, and its last frame.
-    const KeyLog& keyLog() const;
-    // The branch's keys: those received and those still to come.
-    std::vector<TimedKey> branchKeys() const;
-    // A scene starts at this time of the run: the seek bar marks it.
-    void markScene(std::int64_t time_ns);
-    // The tour types its keys at the frames they are due, as if typed.
-    void tourWith(const Tour* tour);
+    // Pause and the rate stay across branches.
+    void beginBranch(KeySchedule keys, std::int64_t live_from_ns, std::vector<TimedKey> delivered) override;
+    std::vector<TimedKey> branchKeys() const override;
+    void markScene(std::int64_t time_ns) override;
+    const KeyLog& shownLog() const override;
+    // Whether the run has shown any frame.
+    bool shownAny() const;
+    // Where the seek bar's previews come from; none without.
+    void setPreviews(SeekPreviews* previews);
+    void tourWith(const Tour* tour) override;
 
 private:
     struct State;

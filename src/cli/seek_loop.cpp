@@ -1,0 +1,89 @@
+#include "cli/seek_loop.h"
+
+#include "cli/tour_watch.h"
+
+namespace dv {
+
+namespace {
+
+// What a run tells its host (and its tour) and keeps while it plays: where each
+// scene starts (the first resume point of its kind, for the seek bar's marks),
+// and the snapshots.
+class RunWatch final : public ResumeSink {
+public:
+    RunWatch(SnapshotSource& snapshots, SeekingHost& host, Tour* tour)
+        : snapshots_(snapshots), host_(host), tour_(tour) {}
+
+    // A run begins, from the start or at a snapshot's resume point.
+    void begin(std::optional<ResumePoint> at) { last_ = at; }
+
+    void atResumePoint(const Run& run, ResumePoint point) override {
+        if (point != last_) {
+            host_.markScene(run.machine.lastFrameNs());
+            if (tour_) tour_->sceneStarts(tourSceneOf(point), run.machine.lastFrameNs());
+        }
+        last_ = point;
+        snapshots_.atResumePoint(run, point);
+    }
+
+private:
+    SnapshotSource& snapshots_;
+    SeekingHost& host_;
+    Tour* tour_;
+    std::optional<ResumePoint> last_;
+};
+
+}  // namespace
+
+MachineConfig machineConfigFor(const Session& session, TraceSink* trace) {
+    MachineConfig config;
+    config.speed = session.speed;
+    config.start_time_of_day_ns = session.start_time_of_day_ns;
+    config.seed = session.seed;
+    config.trace = trace;
+    return config;
+}
+
+int playToEnd(Machine& machine, Outputs& outputs, ResumeSink* snapshots, const RunSnapshot* from, bool* quit,
+              bool loop) {
+    try {
+        int status = from ? resumeShow(machine, *from, snapshots) : playShow(machine, snapshots);
+        // A looped run ends only when its host ends it.
+        while (loop) {
+            machine.startShowAgain();
+            status = playShow(machine, snapshots);
+        }
+        machine.presentFinalFrame();
+        return status;
+    } catch (const HostQuit&) {
+        if (quit) *quit = true;
+        return 0;
+    } catch (const RecordError& error) {
+        outputs.report(error.what());
+        return 1;
+    }
+}
+
+SeekingRun playSeeking(SeekingHost& host, const Session& session, Outputs& outputs, SnapshotSource& snapshots,
+                       TraceSink* trace, Tour* tour) {
+    RunWatch watch(snapshots, host, tour);
+    std::optional<RunSnapshot> from;
+    for (bool first = true;; first = false) {
+        Machine machine(host, machineConfigFor(session, first ? trace : nullptr));
+        watch.begin(from ? std::optional(from->point) : std::nullopt);
+        try {
+            bool quit = false;
+            const int status = playToEnd(machine, outputs, &watch, from ? &*from : nullptr, &quit, session.loop);
+            return {status, machine.seedTaken(), machine.nowNs(), quit};
+        } catch (const HostSeek& seek) {
+            const std::vector<TimedKey> left_keys = host.branchKeys();
+            const std::vector<TimedKey> keys = keysBefore(left_keys, seek.time_ns);
+            from = snapshots.branchAt(seek.time_ns, left_keys);
+            const std::int64_t after_ns = from ? from->last_frame_ns + 1 : 0;
+            host.beginBranch(KeySchedule(keysFrom(keys, after_ns)), seek.time_ns, keysBefore(keys, after_ns));
+            if (tour) tour->branchFrom(after_ns);
+        }
+    }
+}
+
+}  // namespace dv

@@ -1,0 +1,76 @@
+#pragma once
+// The loop that plays a session for the players that seek (the window, the
+// page): a seek (HostSeek) plays the run again on a fresh machine from the
+// latest snapshot before its target, unseen up to it, with the keys from the
+// target on dropped. Both players run this one loop.
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "capture/capture.h"
+#include "platform/machine.h"
+#include "sequence/sequence.h"
+#include "sequence/snapshots.h"
+#include "session/seeking_host.h"
+#include "session/session.h"
+#include "session/tour.h"
+
+namespace dv {
+
+// Where seeks find the snapshot to play on from. It hears of every resume point
+// of the runs played; a store that is also filled from elsewhere (a run played
+// ahead) answers the same way.
+class SnapshotSource : public ResumeSink {
+public:
+    // A seek to `time_ns` leaves the branch whose keys were `left_keys` for a
+    // new one with those of them before `time_ns`. Returns the latest snapshot
+    // before `time_ns` that the new branch's run passes through, from whose last
+    // frame it plays on, or none to play from the start.
+    virtual std::optional<RunSnapshot> branchAt(std::int64_t time_ns, const std::vector<TimedKey>& left_keys) = 0;
+
+protected:
+    ~SnapshotSource() = default;
+};
+
+// The snapshots the runs keep as they play.
+class KeptSnapshots final : public SnapshotSource {
+public:
+    explicit KeptSnapshots(std::int64_t spacing_ns = SnapshotStore::default_spacing_ns) : store_(spacing_ns) {}
+
+    void atResumePoint(const Run& run, ResumePoint point) override { store_.atResumePoint(run, point); }
+    std::optional<RunSnapshot> branchAt(std::int64_t time_ns, const std::vector<TimedKey>& left_keys) override {
+        return store_.branchAt(time_ns, firstKeyFrom(left_keys, time_ns));
+    }
+
+private:
+    SnapshotStore store_;
+};
+
+// The machine's settings for a session's run; `trace` receives the platform calls.
+MachineConfig machineConfigFor(const Session& session, TraceSink* trace);
+
+// Plays the show to its end, or until the host ends the run, then presents the
+// final frame. Returns 1 when a recording failed meanwhile (said on stderr),
+// else the show's status; `quit` (if given) is set when the host ended the run.
+// With `snapshots`, the run keeps snapshots there; with `from`, it goes on from
+// that snapshot.
+// With `loop`, the show starts again each time it ends (Machine::startShowAgain)
+// until the host ends the run.
+int playToEnd(Machine& machine, Outputs& outputs, ResumeSink* snapshots = nullptr,
+              const RunSnapshot* from = nullptr, bool* quit = nullptr, bool loop = false);
+
+struct SeekingRun {
+    int status = 0;                        // as playToEnd's
+    std::optional<std::uint32_t> seed_taken;
+    std::int64_t ended_at_ns = 0;          // virtual time when the last run ended
+    bool quit = false;                     // the host ended the run (HostQuit)
+};
+
+// Plays `session` on `host` (its first branch begun) to its end or until the host
+// ends the run, every seek on a fresh machine; `trace` follows the first run only;
+// `tour` (if given) hears where the scenes start. A looped session starts the
+// show again each time it ends.
+SeekingRun playSeeking(SeekingHost& host, const Session& session, Outputs& outputs, SnapshotSource& snapshots,
+                       TraceSink* trace = nullptr, Tour* tour = nullptr);
+
+}  // namespace dv
