@@ -38,8 +38,8 @@ MachineConfig seekConfig() {
 }
 
 // The whole run with its snapshots, as a player has it after playing it once.
-SnapshotStore snapshotsOf(const std::vector<TimedKey>& keys, std::int64_t end_ns) {
-    SnapshotStore snapshots;
+void playWithSnapshots(SnapshotStore& snapshots, const std::vector<TimedKey>& keys, std::int64_t end_ns) {
+    snapshots.followKeys(keys);
     Outputs none;
     HeadlessHost host(KeySchedule(keys), std::nullopt, none);
     host.endAfter(end_ns);
@@ -48,14 +48,13 @@ SnapshotStore snapshotsOf(const std::vector<TimedKey>& keys, std::int64_t end_ns
         playShow(machine, &snapshots);
     } catch (const HostQuit&) {
     }
-    return snapshots;
 }
 
 void seekFromSnapshot(SnapshotStore& snapshots, const std::vector<TimedKey>& keys, std::int64_t target_ns) {
-    const std::optional<RunSnapshot> from = snapshots.branchAt(target_ns, firstKeyFrom(keys, target_ns));
+    const SnapshotStore::BranchStart start = snapshots.branchAt(target_ns, keys);
+    const std::optional<RunSnapshot>& from = start.from;
     Outputs none;
-    const std::int64_t after_ns = from ? from->last_frame_ns + 1 : 0;
-    HeadlessHost host(KeySchedule(keysFrom(keysBefore(keys, target_ns), after_ns)), std::nullopt, none);
+    HeadlessHost host(KeySchedule(start.keys.to_come), std::nullopt, none);
     host.playUnseenUntil(target_ns);
     host.endAfter(target_ns);
     Machine machine(host, seekConfig());
@@ -72,7 +71,8 @@ void seekFromSnapshot(SnapshotStore& snapshots, const std::vector<TimedKey>& key
 void BM_SeekWithSnapshots(benchmark::State& state, const char* timeline, std::int64_t length_s,
                           std::int64_t target_s) {
     const std::vector<TimedKey> keys = parseKeyTimeline(timeline);
-    SnapshotStore snapshots = snapshotsOf(keys, length_s * 1'000'000'000);
+    SnapshotStore snapshots;
+    playWithSnapshots(snapshots, keys, length_s * 1'000'000'000);
     state.counters["snapshots"] = static_cast<double>(snapshots.size());
     for (auto _ : state) seekFromSnapshot(snapshots, keys, target_s * 1'000'000'000);
 }

@@ -92,12 +92,10 @@ int runInWindow(const Options& options) {
             try {
                 status = playToEnd(machine, outputs, &watch, from ? &*from : nullptr);
             } catch (const HostSeek& seek) {
-                const std::vector<TimedKey> old_keys = host.branchKeys();
-                const std::vector<TimedKey> keys = keysBefore(old_keys, seek.time_ns);
-                from = snapshots.branchAt(seek.time_ns, firstKeyFrom(old_keys, seek.time_ns));
-                const std::int64_t after_ns = from ? from->last_frame_ns + 1 : 0;
-                host.beginBranch(KeySchedule(keysFrom(keys, after_ns)), seek.time_ns,
-                                 keysBefore(keys, after_ns));
+                SnapshotStore::BranchStart start = snapshots.branchAt(seek.time_ns, host.branchKeys());
+                from = std::move(start.from);
+                host.beginBranch(KeySchedule(std::move(start.keys.to_come)), seek.time_ns,
+                                 std::move(start.keys.received));
                 continue;
             }
             seed_taken = machine.seedTaken();

@@ -10,7 +10,8 @@
 
 namespace dv {
 
-// `PlayerHost` has markScene(std::int64_t time_ns).
+// `PlayerHost` has markScene(std::int64_t time_ns) and branchKeys(), the keys of
+// the branch it plays: the snapshots follow them as they change.
 template <class PlayerHost>
 class RunWatch final : public ResumeSink {
 public:
@@ -22,6 +23,7 @@ public:
     void atResumePoint(const Run& run, ResumePoint point) override {
         if (point != last_) host_.markScene(run.machine.lastFrameNs());
         last_ = point;
+        snapshots_.followKeys(host_.branchKeys());
         snapshots_.atResumePoint(run, point);
     }
 

@@ -74,12 +74,10 @@ int main() {
                     dv::playShow(machine, &watch);
                 }
             } catch (const dv::HostSeek& seek) {
-                const std::vector<dv::TimedKey> old_keys = host.branchKeys();
-                const std::vector<dv::TimedKey> keys = dv::keysBefore(old_keys, seek.time_ns);
-                from = snapshots.branchAt(seek.time_ns, dv::firstKeyFrom(old_keys, seek.time_ns));
-                const std::int64_t after_ns = from ? from->last_frame_ns + 1 : 0;
-                host.beginBranch(dv::KeySchedule(dv::keysFrom(keys, after_ns)), seek.time_ns,
-                                 dv::keysBefore(keys, after_ns));
+                dv::SnapshotStore::BranchStart start = snapshots.branchAt(seek.time_ns, host.branchKeys());
+                from = std::move(start.from);
+                host.beginBranch(dv::KeySchedule(std::move(start.keys.to_come)), seek.time_ns,
+                                 std::move(start.keys.received));
                 continue;
             }
             break;
