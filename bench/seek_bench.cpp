@@ -5,6 +5,8 @@
 // in the saucer scene. A frame step back is a seek to the frame before.
 #include <benchmark/benchmark.h>
 
+#include <string>
+
 #include "capture/capture.h"
 #include "hosts/headless/headless_host.h"
 #include "platform/machine.h"
@@ -74,6 +76,8 @@ void BM_SeekWithSnapshots(benchmark::State& state, const char* timeline, std::in
     SnapshotStore snapshots;
     playWithSnapshots(snapshots, keys, length_s * 1'000'000'000);
     state.counters["snapshots"] = static_cast<double>(snapshots.size());
+    state.counters["MiB"] = static_cast<double>(snapshots.bytes()) / (1 << 20);
+    state.counters["widest_gap_s"] = static_cast<double>(snapshots.widestGapNs()) / 1e9;
     for (auto _ : state) seekFromSnapshot(snapshots, keys, target_s * 1'000'000'000);
 }
 BENCHMARK_CAPTURE(BM_SeekWithSnapshots, reference_run_to_54s, reference_key_timeline, 55, 54)
@@ -82,6 +86,51 @@ BENCHMARK_CAPTURE(BM_SeekWithSnapshots, one_hour_saucer_to_3599s, "12:space", 36
     ->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(BM_SeekWithSnapshots, one_hour_saucer_to_1800s, "12:space", 3600, 1800)
     ->Unit(benchmark::kMillisecond)->UseRealTime();
+// Past the memory budget: the snapshots spread over ten hours.
+BENCHMARK_CAPTURE(BM_SeekWithSnapshots, ten_hours_saucer_to_35999s, "12:space", 36000, 35999)
+    ->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_SeekWithSnapshots, ten_hours_saucer_to_18000s, "12:space", 36000, 18000)
+    ->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The snapshots' memory by the hour over a ten-hour run: it grows until the
+// budget and stays there, the spacing widening instead.
+class HourlyMemory final : public ResumeSink {
+public:
+    HourlyMemory(SnapshotStore& snapshots, benchmark::State& state) : snapshots_(snapshots), state_(state) {}
+    void atResumePoint(const Run& run, ResumePoint point) override {
+        snapshots_.atResumePoint(run, point);
+        const std::int64_t hour = run.machine.lastFrameNs() / 3'600'000'000'000;
+        if (hour <= hours_) return;
+        hours_ = hour;
+        state_.counters["MiB_at_" + std::to_string(hour) + "h"] = static_cast<double>(snapshots_.bytes()) / (1 << 20);
+    }
+
+private:
+    SnapshotStore& snapshots_;
+    benchmark::State& state_;
+    std::int64_t hours_ = 0;
+};
+
+void BM_SnapshotMemoryOverTenHours(benchmark::State& state) {
+    const std::vector<TimedKey> keys = parseKeyTimeline("12:space");
+    for (auto _ : state) {
+        SnapshotStore snapshots;
+        snapshots.followKeys(keys);
+        HourlyMemory memory(snapshots, state);
+        Outputs none;
+        HeadlessHost host(KeySchedule(keys), std::nullopt, none);
+        host.endAfter(36'000'000'000'000 + 1'000'000'000);
+        Machine machine(host, seekConfig());
+        try {
+            playShow(machine, &memory);
+        } catch (const HostQuit&) {
+        }
+        state.counters["budget_MiB"] = static_cast<double>(SnapshotStore::default_budget_bytes) / (1 << 20);
+        state.counters["KiB_each"] = static_cast<double>(snapshots.bytes()) / snapshots.size() / 1024;
+        state.counters["widest_gap_s"] = static_cast<double>(snapshots.widestGapNs()) / 1e9;
+    }
+}
+BENCHMARK(BM_SnapshotMemoryOverTenHours)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
 
 void BM_SeekReferenceRun(benchmark::State& state) {
     const std::vector<TimedKey> keys = parseKeyTimeline(reference_key_timeline);

@@ -25,7 +25,7 @@ namespace dv {
 class SnapshotStore final : public ResumeSink {
 public:
     static constexpr std::int64_t default_spacing_ns = 30'000'000'000;
-    static constexpr std::size_t default_budget_bytes = std::size_t{32} << 20;
+    static constexpr std::size_t default_budget_bytes = std::size_t{48} << 20;
 
     explicit SnapshotStore(std::int64_t spacing_ns = default_spacing_ns,
                            std::size_t budget_bytes = default_budget_bytes)
