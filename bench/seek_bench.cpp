@@ -5,11 +5,13 @@
 // in the saucer scene. A frame step back is a seek to the frame before.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <string>
 
 #include "capture/capture.h"
 #include "hosts/headless/headless_host.h"
 #include "platform/machine.h"
+#include "sequence/ahead_play.h"
 #include "sequence/sequence.h"
 #include "sequence/snapshots.h"
 #include "session/session.h"
@@ -131,6 +133,43 @@ void BM_SnapshotMemoryOverTenHours(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_SnapshotMemoryOverTenHours)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
+
+// The same with the snapshots kept by a run played ahead, as a seek into time
+// not yet watched finds them; and a preview of a moment of it.
+void playAhead(SnapshotStore& snapshots, AheadPlay& ahead, const std::vector<TimedKey>& keys, std::int64_t end_ns) {
+    snapshots.followKeys(keys);
+    ahead.playUpTo(end_ns);
+    while (ahead.work(std::chrono::milliseconds(20))) {
+    }
+}
+
+void BM_SeekIntoTimePlayedAhead(benchmark::State& state) {
+    const std::vector<TimedKey> keys = parseKeyTimeline("12:space");
+    SnapshotStore snapshots;
+    AheadPlay ahead(snapshots, seekConfig());
+    playAhead(snapshots, ahead, keys, 3600LL * 1'000'000'000);
+    state.counters["snapshots"] = static_cast<double>(snapshots.size());
+    // Just before a snapshot: most of a spacing played unseen.
+    const std::int64_t target_ns = state.range(0) * 1'000'000'000 - 1'000'000'000;
+    for (auto _ : state) seekFromSnapshot(snapshots, keys, target_ns);
+}
+BENCHMARK(BM_SeekIntoTimePlayedAhead)->Arg(1800)->Arg(3600)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_PreviewOfTimePlayedAhead(benchmark::State& state) {
+    const std::vector<TimedKey> keys = parseKeyTimeline("12:space");
+    SnapshotStore snapshots;
+    AheadPlay ahead(snapshots, seekConfig());
+    playAhead(snapshots, ahead, keys, 3600LL * 1'000'000'000);
+    std::int64_t target_ns = 1'000'000'000;
+    for (auto _ : state) {
+        // Moments over the hour, each at its own distance from the snapshot before.
+        target_ns = (target_ns + 997'000'000'000) % (3590LL * 1'000'000'000);
+        ahead.askPreview(target_ns);
+        ahead.work(std::chrono::milliseconds(20));
+        if (!ahead.takePreview()) state.SkipWithError("no preview");
+    }
+}
+BENCHMARK(BM_PreviewOfTimePlayedAhead)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_SeekReferenceRun(benchmark::State& state) {
     const std::vector<TimedKey> keys = parseKeyTimeline(reference_key_timeline);
