@@ -107,7 +107,7 @@ TEST(AheadPlay, APreviewIsTheExactFrameWhetherItsTimeWasPlayedOrNot) {
     expectSamePicture(*later, straightPreview(keys, 33'333'333'334));
     // Played: one slice makes it from the snapshot before it. At a frame's own
     // time, it is that frame.
-    const std::int64_t frame_ns = Machine::frameTimeNs(600);
+    const std::int64_t frame_ns = frameTimeNs(600);
     ahead.askPreview(frame_ns);
     ahead.work(std::chrono::milliseconds(5));
     const std::optional<Preview> earlier = ahead.takePreview();

@@ -113,7 +113,7 @@ TEST(Keyboard, HoldsFifteenKeysAndDropsTheRest) {
 }
 
 TEST(Keyboard, AKeyDueExactlyAtAFrameIsReadInThatFrame) {
-    ScriptedHost host({{Machine::frameTimeNs(30), character('k')}});
+    ScriptedHost host({{frameTimeNs(30), character('k')}});
     Machine m(host, at(nine_pm_ns));
     std::string key;
     while ((key = m.readKey()).empty()) {

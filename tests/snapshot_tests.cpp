@@ -77,7 +77,7 @@ TEST(Snapshots, AFreshMachineGoesOnFromEachAsTheRunDidInEveryScene) {
         resumeShow(part, *from);
         const std::size_t first = whole_host.frames.size() - part_host.frames.size();
         ASSERT_GT(part_host.frames.size(), 0u);
-        EXPECT_EQ(part_host.frames.front().time_ns, Machine::frameTimeNs(first + 1));
+        EXPECT_EQ(part_host.frames.front().time_ns, frameTimeNs(first + 1));
         EXPECT_TRUE(std::equal(part_host.frames.begin(), part_host.frames.end(),
                                whole_host.frames.begin() + static_cast<std::ptrdiff_t>(first)))
             << "from " << from->last_frame_ns << " ns";

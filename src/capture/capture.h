@@ -30,13 +30,6 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// The number of the frame presented at a virtual time: round(60 t). Frame n of
-// every recording, of a frame folder and of a screenshot's time is the picture
-// the machine presents at n / 60 s, and frame 0 is the screen at time 0.
-constexpr std::int64_t frameNumberAt(std::int64_t time_ns) {
-    return (time_ns * 60 + 500'000'000) / 1'000'000'000;
-}
-
 // The frame at (the first frame at or after) a virtual time, as an indexed PNG.
 struct Screenshot {
     std::int64_t time_ns = 0;
@@ -96,6 +89,9 @@ public:
     // ends the run at its next frame with every output finished; throws
     // RecordError when a recording cannot be written.
     void present(const Frame& frame, const Speaker& speaker);
+    // A frame played unseen (before --start-at): it reaches no recording, but the
+    // progress line counts it, and SIGINT or SIGTERM end the run there as well.
+    void passUnseen(const Frame& frame);
 
     // Says something on stderr ("dangavilkiai: ..."), the progress line ended first.
     void report(const std::string& message);

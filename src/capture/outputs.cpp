@@ -58,6 +58,12 @@ void Outputs::present(const Frame& frame, const Speaker& speaker) {
     if (progress_) progress_->update(frame.time_ns);
 }
 
+void Outputs::passUnseen(const Frame& frame) {
+    if (QuitSignals::quitRequested()) throw HostQuit{};
+    last_frame_ns_ = frame.time_ns;
+    if (progress_) progress_->update(frame.time_ns);
+}
+
 void Outputs::report(const std::string& message) {
     if (progress_) progress_->finish(last_frame_ns_);
     std::fprintf(stderr, "dangavilkiai: %s\n", message.c_str());

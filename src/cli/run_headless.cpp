@@ -52,7 +52,10 @@ int runHeadless(const Options& options) {
         outputs.report(std::string(options.keys ? "the" : options.session_path ? "the session's" : "the built-in") +
                        message);
     }
-    status = std::max(status, startPastTheEnd(options, host.keyLog().lastFrameNs(), outputs));
+    // SIGINT or SIGTERM before the start is no run past its end.
+    if (!QuitSignals::quitRequested()) {
+        status = std::max(status, startPastTheEnd(options, host.keyLog().lastFrameNs(), outputs));
+    }
     status = std::max(status, saveSessionIfAsked(options, session, machine.seedTaken(), host.keyLog()));
     return std::max(status, outputs.finish(machine.nowNs()));
 }

@@ -4,7 +4,6 @@
 #include <ctime>
 #include <filesystem>
 
-#include "cli/run_watch.h"
 #include "cli/runs.h"
 #include "hosts/sdl/window_host.h"
 
@@ -78,32 +77,18 @@ int runInWindow(const Options& options) {
     std::int64_t ended_at_ns = 0;
     {
         WindowHost host(window, settings, KeySchedule(session.keys), outputs, video);
-        host.beginBranch(KeySchedule(session.keys), options.start_at_ns.value_or(0));
-        std::optional<std::uint32_t> seed_taken;
+        host.beginBranch(KeySchedule(session.keys), options.start_at_ns.value_or(0), {});
         host.startClock();
-        // Each seek back plays the run again on a fresh machine, from the latest
-        // snapshot before its target; the trace follows the first run only.
         SnapshotStore snapshots;
-        RunWatch watch(snapshots, host);
-        std::optional<RunSnapshot> from;
-        for (bool first = true;; first = false) {
-            Machine machine(host, machineConfigFor(session, first ? outputs.trace() : nullptr));
-            watch.begin(from ? std::optional(from->point) : std::nullopt);
-            try {
-                status = playToEnd(machine, outputs, &watch, from ? &*from : nullptr);
-            } catch (const HostSeek& seek) {
-                SnapshotStore::BranchStart start = snapshots.branchAt(seek.time_ns, host.branchKeys());
-                from = std::move(start.from);
-                host.beginBranch(KeySchedule(std::move(start.keys.to_come)), seek.time_ns,
-                                 std::move(start.keys.received));
-                continue;
-            }
-            seed_taken = machine.seedTaken();
-            ended_at_ns = machine.nowNs();
-            break;
+        const SeekingRun run = playSeeking(host, session, outputs, snapshots, outputs.trace());
+        status = run.status;
+        ended_at_ns = run.ended_at_ns;
+        // A run that showed frames (a seek back from past the end included), or
+        // that was ended before it reached its start, did not start past its end.
+        if (!host.shownAny() && !run.quit) {
+            status = std::max(status, startPastTheEnd(options, host.shownLog().lastFrameNs(), outputs));
         }
-        status = std::max(status, startPastTheEnd(options, host.keyLog().lastFrameNs(), outputs));
-        status = std::max(status, saveSessionIfAsked(options, session, seed_taken, host.keyLog()));
+        status = std::max(status, saveSessionIfAsked(options, session, run.seed_taken, host.shownLog()));
     }
     return std::max(status, outputs.finish(ended_at_ns));
 }

@@ -17,15 +17,6 @@ Session sessionFor(const Options& options, std::int64_t default_start_ns,
     return session;
 }
 
-MachineConfig machineConfigFor(const Session& session, TraceSink* trace) {
-    MachineConfig config;
-    config.speed = session.speed;
-    config.start_time_of_day_ns = session.start_time_of_day_ns;
-    config.seed = session.seed;
-    config.trace = trace;
-    return config;
-}
-
 int saveSessionIfAsked(const Options& options, const Session& played,
                        std::optional<std::uint32_t> seed_taken, const KeyLog& log) {
     if (!options.save_session_path) return 0;
@@ -77,19 +68,6 @@ OutputRequests outputRequestsFor(const Options& options) {
 
 std::filesystem::path outputFolderOf(const Options& options) {
     return std::filesystem::absolute(options.output_dir.value_or(".")).lexically_normal();
-}
-
-int playToEnd(Machine& machine, Outputs& outputs, ResumeSink* snapshots, const RunSnapshot* from) {
-    try {
-        const int status = from ? resumeShow(machine, *from, snapshots) : playShow(machine, snapshots);
-        machine.presentFinalFrame();
-        return status;
-    } catch (const HostQuit&) {
-        return 0;
-    } catch (const RecordError& error) {
-        outputs.report(error.what());
-        return 1;
-    }
 }
 
 }  // namespace dv

@@ -6,6 +6,7 @@
 
 #include "capture/capture.h"
 #include "cli/options.h"
+#include "cli/seek_loop.h"
 #include "platform/machine.h"
 #include "sequence/sequence.h"
 #include "session/key_log.h"
@@ -30,7 +31,6 @@ MachineConfig machineConfigFor(const Options& options, std::int64_t default_star
 // (`default_start_ns` without --start-time) and speed.
 Session sessionFor(const Options& options, std::int64_t default_start_ns,
                    const std::vector<TimedKey>& default_keys);
-MachineConfig machineConfigFor(const Session& session, TraceSink* trace);
 
 // Writes --save-session's file, if asked, from the session played and what the
 // run did: its seed and every key it received. Returns 1 when it could not be
@@ -48,13 +48,5 @@ OutputRequests outputRequestsFor(const Options& options);
 // Where the window's Ctrl+F5 and Ctrl+F7 save: --output-dir, or the current
 // folder, as an absolute path.
 std::filesystem::path outputFolderOf(const Options& options);
-
-// Plays the show to its end, or until the host ends the run, then presents the
-// final frame. Returns 1 when a recording failed meanwhile (said on stderr),
-// else the show's status.
-// With `snapshots`, the run keeps snapshots there; with `from`, it goes on from
-// that snapshot.
-int playToEnd(Machine& machine, Outputs& outputs, ResumeSink* snapshots = nullptr,
-              const RunSnapshot* from = nullptr);
 
 }  // namespace dv

@@ -1,19 +1,14 @@
 // The web page's entry: plays the show, then again after each gesture that asks
 // for it, every time on a fresh machine, for as long as the page is open. A seek
-// back plays the run again from the start on a fresh machine, unseen up to the
-// target.
+// plays the run again on a fresh machine from the latest snapshot before its
+// target, unseen up to it (the seek loop the window runs too).
 #include <cstdint>
-#include <optional>
 #include <string>
-#include <vector>
 
 #include "capture/capture.h"
+#include "cli/seek_loop.h"
 #include "hosts/web/page_bridge.h"
 #include "hosts/web/web_host.h"
-#include "platform/machine.h"
-#include "sequence/sequence.h"
-#include "cli/run_watch.h"
-#include "sequence/snapshots.h"
 #include "session/key_timeline.h"
 #include "session/session.h"
 
@@ -53,34 +48,9 @@ int main() {
         // The page writes no files: its outputs are empty.
         dv::Outputs outputs;
         dv::WebHost host(!ended, dv::KeySchedule(session.keys), outputs, session);
-        if (!ended && start_at_ns > 0) {
-            host.beginBranch(dv::KeySchedule(session.keys), static_cast<std::int64_t>(start_at_ns));
-        }
-        // Each seek back plays on from the latest snapshot before its target.
+        host.beginBranch(dv::KeySchedule(session.keys),
+                         !ended && start_at_ns > 0 ? static_cast<std::int64_t>(start_at_ns) : 0, {});
         dv::SnapshotStore snapshots;
-        dv::RunWatch watch(snapshots, host);
-        std::optional<dv::RunSnapshot> from;
-        for (;;) {
-            dv::MachineConfig config;
-            config.start_time_of_day_ns = session.start_time_of_day_ns;
-            config.seed = session.seed;
-            config.speed = session.speed;
-            dv::Machine machine(host, config);
-            watch.begin(from ? std::optional(from->point) : std::nullopt);
-            try {
-                if (from) {
-                    dv::resumeShow(machine, *from, &watch);
-                } else {
-                    dv::playShow(machine, &watch);
-                }
-            } catch (const dv::HostSeek& seek) {
-                dv::SnapshotStore::BranchStart start = snapshots.branchAt(seek.time_ns, host.branchKeys());
-                from = std::move(start.from);
-                host.beginBranch(dv::KeySchedule(std::move(start.keys.to_come)), seek.time_ns,
-                                 std::move(start.keys.received));
-                continue;
-            }
-            break;
-        }
+        dv::playSeeking(host, session, outputs, snapshots);
     }
 }

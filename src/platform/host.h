@@ -26,6 +26,17 @@ struct Frame {
     std::int64_t time_ns = 0;                  // virtual time since the run began
 };
 
+// When frame number k (k = 1, 2, ...) is presented: the first nanosecond at or
+// after k / 60 s.
+constexpr std::int64_t frameTimeNs(std::int64_t k) { return (k * 1'000'000'000 + 59) / 60; }
+
+// The number of the frame presented at a virtual time: round(60 t). Frame n of
+// every recording, of a frame folder and of a screenshot's time is the picture
+// the machine presents at n / 60 s, and frame 0 is the screen at time 0.
+constexpr std::int64_t frameNumberAt(std::int64_t time_ns) {
+    return (time_ns * 60 + 500'000'000) / 1'000'000'000;
+}
+
 // The machine as a host sees it.
 class MachinePort {
 public:
@@ -39,6 +50,8 @@ public:
     virtual bool halted() const = 0;
     // Keys in the buffer that the show has not read yet.
     virtual std::size_t keysWaiting() const = 0;
+    // Whether the stop screen is up ("Hit any key to return to system").
+    virtual bool onStopScreen() const = 0;
 
 protected:
     ~MachinePort() = default;

@@ -101,6 +101,7 @@ public:
     std::int64_t nowNs() const override { return state_.now_ps / ps_per_ns; }
     bool halted() const override { return state_.halted; }
     std::size_t keysWaiting() const override { return state_.keyboard.size(); }
+    bool onStopScreen() const override { return state_.stopping; }
 
     // The seed the random source took (the given one or the clock's), once the
     // show has seeded it.
@@ -122,10 +123,6 @@ public:
     // At the end of a run: moves time on to the next frame's time and presents the
     // final picture, so that recordings and screenshots see how the run left it.
     void presentFinalFrame();
-
-    // When frame number k (k = 1, 2, ...) is presented: the first nanosecond at or
-    // after k / 60 s.
-    static std::int64_t frameTimeNs(std::int64_t k) { return (k * 1'000'000'000 + 59) / 60; }
 
 private:
     static constexpr std::int64_t ps_per_ns = 1000;

@@ -46,6 +46,7 @@ public:
     std::int64_t nowNs() const override { return machine_.nowNs(); }
     bool halted() const override { return machine_.halted(); }
     std::size_t keysWaiting() const override { return machine_.keysWaiting(); }
+    bool onStopScreen() const override { return machine_.onStopScreen(); }
 
 private:
     MachinePort& machine_;

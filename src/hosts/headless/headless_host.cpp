@@ -17,7 +17,11 @@ void HeadlessHost::presentFrame(const Frame& frame, MachinePort& machine_port) {
     if (end_ns_ && frame.time_ns > *end_ns_) throw HostQuit{};
     LoggedPort machine(machine_port, frame.time_ns, log_);
     keys_.deliverDue(frame.time_ns, machine);
-    if (frame.time_ns >= live_from_ns_) outputs_.present(frame, machine.speaker());
+    if (frame.time_ns >= live_from_ns_) {
+        outputs_.present(frame, machine.speaker());
+    } else {
+        outputs_.passUnseen(frame);
+    }
 
     if (!idle_limit_ns_) return;
     if (keysMayCome() || machine.keysWaiting() > 0) {

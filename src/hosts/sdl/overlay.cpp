@@ -10,7 +10,7 @@ namespace dv {
 namespace {
 
 constexpr int bar_height = 28;
-constexpr int time_text_width = 8 * 19;
+constexpr int time_text_width = 8 * 24;
 constexpr Uint32 bar_colour = 0x202020;
 constexpr Uint32 track_colour = 0x606060;
 constexpr Uint32 played_colour = 0xE0E0E0;
@@ -39,15 +39,30 @@ void drawText(SDL_Surface& surface, int x, int y, const std::string& text, Uint3
     }
 }
 
-std::string clockText(std::int64_t ns) {
-    const std::int64_t tenths = ns / 100'000'000;
-    char text[24];
-    std::snprintf(text, sizeof text, "%lld:%02lld.%lld", static_cast<long long>(tenths / 600),
-                  static_cast<long long>(tenths / 10 % 60), static_cast<long long>(tenths % 10));
+}  // namespace
+
+std::string clockText(std::int64_t ns, bool hundredths) {
+    const std::int64_t per_second = hundredths ? 100 : 10;
+    const std::int64_t parts = ns / (1'000'000'000 / per_second);
+    const std::int64_t seconds = parts / per_second;
+    char text[32];
+    std::snprintf(text, sizeof text, hundredths ? "%lld:%02lld.%02lld" : "%lld:%02lld.%lld",
+                  static_cast<long long>(seconds / 60), static_cast<long long>(seconds % 60),
+                  static_cast<long long>(parts % per_second));
     return text;
 }
 
-}  // namespace
+std::string seekBarText(const SeekBarState& bar) {
+    std::string text = bar.seeking_to_ns ? "seeking " + clockText(*bar.seeking_to_ns, bar.paused)
+                                         : clockText(bar.position_ns, bar.paused) + " / " +
+                                               clockText(bar.length_ns, false);
+    if (bar.rate != 1.0) {
+        char rate[32];
+        std::snprintf(rate, sizeof rate, " %gx", bar.rate);
+        text += rate;
+    }
+    return text;
+}
 
 SeekBarLayout seekBarLayout(int surface_width, int surface_height) {
     SeekBarLayout layout;
@@ -64,13 +79,13 @@ std::int64_t trackTimeNs(const SeekBarLayout& layout, int x, std::int64_t length
     return static_cast<std::int64_t>(static_cast<double>(length_ns) * along / layout.track.w);
 }
 
-void Overlay::draw(SDL_Surface& surface, const SeekBarState& bar, Clock::time_point now) const {
+void Overlay::draw(SDL_Surface& surface, const SeekBarState& bar, bool pinned, Clock::time_point now) const {
     if (SDL_MUSTLOCK(&surface)) SDL_LockSurface(&surface);
     if (now < message_until_) {
         fill(surface, {0, 0, 16 + 8 * static_cast<int>(message_.size()), 24}, bar_colour);
         drawText(surface, 8, 4, message_, text_colour);
     }
-    if (barShown(now)) {
+    if (pinned || barShown(now)) {
         const SeekBarLayout layout = seekBarLayout(surface.w, surface.h);
         fill(surface, layout.bar, bar_colour);
         // Play: a triangle; pause: two bars.
@@ -92,14 +107,11 @@ void Overlay::draw(SDL_Surface& surface, const SeekBarState& bar, Clock::time_po
         for (const std::int64_t mark : bar.marks_ns) {
             fill(surface, {xAt(mark) - 1, layout.track.y - 4, 2, layout.track.h + 8}, mark_colour);
         }
-        fill(surface, {here - 2, layout.track.y - 6, 4, layout.track.h + 12}, text_colour);
-        std::string text = clockText(bar.position_ns) + " / " + clockText(bar.length_ns);
-        if (bar.rate != 1.0) {
-            char rate[32];
-            std::snprintf(rate, sizeof rate, " %gx", bar.rate);
-            text += rate;
+        if (bar.seeking_to_ns) {
+            fill(surface, {xAt(*bar.seeking_to_ns) - 1, layout.track.y - 6, 2, layout.track.h + 12}, played_colour);
         }
-        drawText(surface, layout.track.x + layout.track.w + 8, layout.bar.y + 6, text, text_colour);
+        fill(surface, {here - 2, layout.track.y - 6, 4, layout.track.h + 12}, text_colour);
+        drawText(surface, layout.track.x + layout.track.w + 8, layout.bar.y + 6, seekBarText(bar), text_colour);
     }
     if (SDL_MUSTLOCK(&surface)) SDL_UnlockSurface(&surface);
 }

@@ -14,12 +14,18 @@ namespace dv {
 
 // What the seek bar shows.
 struct SeekBarState {
-    std::int64_t position_ns = 0;
+    std::int64_t position_ns = 0;         // the frame shown, or the frame a seek has reached
     std::int64_t length_ns = 0;           // the run so far
     std::vector<std::int64_t> marks_ns;   // where the scenes start
-    bool paused = false;
+    bool paused = false;                  // the time then shows hundredths, to tell each frame
     double rate = 1.0;
+    std::optional<std::int64_t> seeking_to_ns;  // a seek played unseen: the bar fills toward it
 };
+
+// The seek bar's time, e.g. "1:02.5", "0:02.03" with `hundredths`.
+std::string clockText(std::int64_t ns, bool hundredths);
+// Its text: the time and the run's length, or the target while seeking, and the rate.
+std::string seekBarText(const SeekBarState& bar);
 
 // Where the bar stands in a surface of the given size.
 struct SeekBarLayout {
@@ -49,8 +55,9 @@ public:
     bool barShown(Clock::time_point now) const { return bar_held_ || now < bar_until_; }
     bool shown(Clock::time_point now) const { return barShown(now) || now < message_until_; }
 
-    // Draws what shows at `now` on a 32-bit surface.
-    void draw(SDL_Surface& surface, const SeekBarState& bar, Clock::time_point now) const;
+    // Draws what shows at `now` on a 32-bit surface; `pinned`: the bar shows in
+    // any case (paused, seeking).
+    void draw(SDL_Surface& surface, const SeekBarState& bar, bool pinned, Clock::time_point now) const;
 
 private:
     Clock::time_point bar_until_{};

@@ -1,30 +1,28 @@
-// The window host: SDL's video and window, the picture painted into the
-// window's own surface, the speaker queued to the sound device, the PC's keys and
-// the player's chords (Alt+Enter, Ctrl+F5, Ctrl+F7, Ctrl+F9) and time control
-// (pause, frame steps, seeks, the playback rate, the seek bar).
+// The window host: SDL's video and window, and each presented frame's way
+// through the window's parts: the pacing, the sound, the picture, the events and
+// chords, the time control and the title (one file each).
 #include "hosts/sdl/window_host.h"
 
 #include <SDL.h>
 
-#include <algorithm>
-#include <array>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
-#include <vector>
 
-#include "hosts/sdl/audio_output.h"
 #include "hosts/sdl/frame_painter.h"
-#include "hosts/sdl/key_mapping.h"
-#include "hosts/sdl/overlay.h"
 #include "hosts/sdl/pacing.h"
 #include "hosts/sdl/quiet_stderr.h"
+#include "hosts/sdl/window_controls.h"
+#include "hosts/sdl/window_picture.h"
+#include "hosts/sdl/window_sound.h"
+#include "hosts/sdl/window_title.h"
 #include "platform/display.h"
-#include "platform/machine.h"
 #include "session/key_log.h"
+#include "session/time_control.h"
 
 namespace dv {
 
@@ -32,12 +30,15 @@ namespace {
 
 constexpr const char* window_title = "dangavilkiai";
 
-void report(const std::string& message) { std::fprintf(stderr, "dangavilkiai: %s\n", message.c_str()); }
+// Unseen play gives the window a turn at least this often: its events, a quit,
+// the seek bar's progress.
+constexpr std::chrono::milliseconds unseen_slice{15};
 
-std::string absolutePath(const std::string& path) {
-    std::error_code ignored;
-    return std::filesystem::absolute(path, ignored).string();
-}
+// While paused, the window waits this long at most for an event, and a quit
+// signal is heard.
+constexpr int paused_wait_ms = 15;
+
+void report(const std::string& message) { std::fprintf(stderr, "dangavilkiai: %s\n", message.c_str()); }
 
 }  // namespace
 
@@ -99,343 +100,107 @@ bool displayAvailable(std::string* why) {
 
 struct WindowHost::State {
     using Clock = Pacer::Clock;
-    static constexpr std::array<double, 5> rates{0.25, 0.5, 1.0, 2.0, 4.0};
-    static constexpr std::size_t normal_rate = 2;
-    static constexpr std::int64_t seek_step_ns = 5'000'000'000;
 
     State(Window& window, const WindowSettings& settings, KeySchedule keys, Outputs& outputs,
           VideoToggle& video)
         : window(window.window()),
-          output_folder(settings.output_folder),
-          mute(settings.mute),
-          sound(settings.sound),
-          keys(std::move(keys)),
           outputs(outputs),
-          video(video) {}
-    ~State() {
-        if (shadow) SDL_FreeSurface(shadow);
-    }
-
-    double rate() const { return rates[rate_index]; }
+          video(video),
+          control(std::move(keys)),
+          sound(settings.mute, settings.sound),
+          picture(this->window),
+          controls(this->window, control, picture, sound, video, settings.output_folder) {}
 
     void present(const Frame& frame, MachinePort& machine_port) {
-        LoggedPort machine(machine_port, frame.time_ns, log);
-        furthest_ns = std::max(furthest_ns, frame.time_ns);
-        if (frame.time_ns < live_from_ns) {
-            // Played unseen up to a seek's target.
-            keys.deliverDue(frame.time_ns, machine);
-            return;
+        LoggedPort machine(machine_port, frame.time_ns, control.log());
+        if (control.unseen(frame)) {
+            // Played unseen up to a seek's target, in slices.
+            control.deliverDue(frame.time_ns, machine);
+            if (Clock::now() < slice_ends) return;
+            takeSlice(frame, machine);
+            if (control.unseen(frame)) return;
         }
-        if (!live) goLive(frame, machine);
+        if (control.goesLive()) goLive(frame, machine);
         const Clock::time_point now = Clock::now();
         const Clock::time_point due = pacer->due(frame.time_ns, now);
         if (due > now) std::this_thread::sleep_until(due);
-        if (audio && rate() == 1.0) audio->playUpTo(frame.time_ns);
-        show(frame);
-        // The sound device opens once the first picture is on screen: probing the
-        // audio back ends takes tens of milliseconds, and the samples from the
-        // branch's start on are queued at the next frame all the same.
-        if (!audio) {
-            audio.emplace(machine.speaker(), mute, sound);
-            audio->follow(machine.speaker(), sound_from_ns);
-        }
-        keys.deliverDue(frame.time_ns, machine);
+        sound.playUpTo(frame.time_ns, control.rate());
+        controls.show(frame);
+        sound.openOnce(machine);
+        control.deliverDue(frame.time_ns, machine);
         outputs.present(frame, machine.speaker());
         if (const std::string failure = video.takeFailure(); !failure.empty()) report(failure);
-        takeEvents(frame, machine);
-        showTitle(machine.halted());
+        controls.takeEvents(frame, machine);
+        if (controls.takeRateChange()) resume(frame, machine);
+        showTitle(machine);
         holdWhilePaused(frame, machine);
-        if (seek_asked) seek();
+        if (const auto seek = control.takeSeek()) throw HostSeek{*seek};
+    }
+
+    // A turn for the window amid unseen play: its events, a quit, a new seek,
+    // and the seek bar filling toward the target.
+    void takeSlice(const Frame& frame, MachinePort& machine) {
+        controls.takeEvents(frame, machine);
+        controls.takeRateChange();
+        if (QuitSignals::quitRequested()) throw HostQuit{};
+        if (const auto seek = control.takeSeek()) throw HostSeek{*seek};
+        showTitle(machine);
+        if (control.seekingTo()) picture.showOverlay(seekBarState(control, frame.time_ns), true);
+        slice_ends = Clock::now() + unseen_slice;
     }
 
     // The first frame shown after a seek (or of the run): the wall clock and the
     // sound take up from it.
     void goLive(const Frame& frame, MachinePort& machine) {
-        live = true;
-        sound_from_ns = live_from_ns == 0 ? 0 : frame.time_ns;
-        pacer->rebase(frame.time_ns, Clock::now(), rate());
-        if (audio) audio->follow(machine.speaker(), sound_from_ns);
+        sound.follow(machine, frame.index == 0 ? 0 : frame.time_ns);
+        pacer->rebase(frame.time_ns, Clock::now(), control.rate());
     }
 
     // While paused the frame stays on screen and virtual time stands; the window's
     // events are taken in, a frame step or a seek ends the wait.
     void holdWhilePaused(const Frame& frame, MachinePort& machine) {
-        if (!paused) return;
-        while (paused && !step && !seek_asked) {
+        if (!control.paused()) return;
+        while (control.holds()) {
             SDL_Event event;
-            if (SDL_WaitEventTimeout(&event, 50)) {
-                takeEvent(event, frame, machine);
-                takeEvents(frame, machine);
+            if (SDL_WaitEventTimeout(&event, paused_wait_ms)) {
+                controls.takeEvent(event, frame, machine);
+                controls.takeEvents(frame, machine);
+                controls.show(frame);
             }
             if (QuitSignals::quitRequested()) throw HostQuit{};
-            showTitle(machine.halted());
-            if (overlay.shown(Clock::now()) || overlay_drawn) show(frame);
+            showTitle(machine);
+            if (picture.overlay().shown(Clock::now()) != overlay_was_shown) controls.show(frame);
+            overlay_was_shown = picture.overlay().shown(Clock::now());
         }
-        step = false;
-        if (!paused) resume(frame, machine);
+        control.endHold();
+        if (!control.paused()) resume(frame, machine);
     }
 
     void resume(const Frame& frame, const MachinePort& machine) {
-        pacer->rebase(frame.time_ns, Clock::now(), rate());
-        if (audio) audio->follow(machine.speaker(), frame.time_ns);
+        pacer->rebase(frame.time_ns, Clock::now(), control.rate());
+        sound.follow(machine, frame.time_ns);
     }
 
-    // The run is played again on a fresh machine (HostSeek), from its start or a
-    // snapshot, unseen up to the target; the keys from the target on are dropped.
-    void seek() {
-        throw HostSeek{std::max<std::int64_t>(*std::exchange(seek_asked, std::nullopt), 0)};
-    }
-
-    // The keys of the branch: those received and those still to come.
-    std::vector<TimedKey> branchKeys() const {
-        std::vector<TimedKey> all = log.keys();
-        for (const TimedKey& key : keys.remaining()) all.push_back(key);
-        return all;
-    }
-
-    void beginBranch(KeySchedule branch_keys, std::int64_t from_ns, std::vector<TimedKey> delivered) {
-        // The scenes of the new branch may start elsewhere after its target.
-        std::erase_if(scene_marks_ns, [&](std::int64_t ns) { return ns >= from_ns; });
-        keys = std::move(branch_keys);
-        log.restart(std::move(delivered));
-        live_from_ns = from_ns;
-        live = false;
-    }
-
-    SeekBarState barState(const Frame& frame) const {
-        SeekBarState bar;
-        bar.position_ns = frame.time_ns;
-        bar.length_ns = furthest_ns;
-        bar.marks_ns = scene_marks_ns;
-        bar.paused = paused;
-        bar.rate = rate();
-        return bar;
-    }
-
-    void show(const Frame& frame) {
-        shown = frame;
-        SDL_Surface* const surface = SDL_GetWindowSurface(&window);
-        if (!surface) return;
-        const Clock::time_point now = Clock::now();
-        const bool over = overlay.shown(now);
-        // The overlay is drawn on the window only: where it stood, the picture is
-        // painted again.
-        if (over || overlay_drawn) painter.invalidate();
-        overlay_drawn = over;
-        SDL_Surface* target = surface;
-        if (surface->format->BytesPerPixel != 4) {
-            // A display of another depth: paint in 32 bits and let SDL convert.
-            if (!shadow || shadow->w != surface->w || shadow->h != surface->h) {
-                if (shadow) SDL_FreeSurface(shadow);
-                shadow = SDL_CreateRGBSurfaceWithFormat(0, surface->w, surface->h, 32,
-                                                        SDL_PIXELFORMAT_XRGB8888);
-                if (!shadow) return;
-            }
-            target = shadow;
-        }
-        std::vector<SDL_Rect> changed = painter.paint(frame, *target);
-        if (over) overlay.draw(*target, barState(frame), now);
-        if (target != surface) {
-            for (SDL_Rect& rect : changed) {
-                SDL_Rect to = rect;
-                SDL_BlitSurface(shadow, &rect, surface, &to);
-            }
-        }
-        if (!changed.empty()) {
-            SDL_UpdateWindowSurfaceRects(&window, changed.data(), static_cast<int>(changed.size()));
-        }
-    }
-
-    void showTitle(bool halted) {
-        const bool recording = video.recording();
-        const double shown_rate = rate();
-        if (halted == title_halted && recording == title_recording && paused == title_paused &&
-            shown_rate == title_rate) {
-            return;
-        }
-        title_halted = halted;
-        title_recording = recording;
-        title_paused = paused;
-        title_rate = shown_rate;
-        std::string title = window_title;
-        if (paused) title += " [paused]";
-        if (halted) title += " [halted]";
-        if (shown_rate != 1.0) {
-            char text[32];
-            std::snprintf(text, sizeof text, " [%gx]", shown_rate);
-            title += text;
-        }
-        if (recording) title += " [rec]";
-        SDL_SetWindowTitle(&window, title.c_str());
-    }
-
-    void toggleRecording() {
-        try {
-            const bool stopping = video.recording();
-            const std::string path = absolutePath(video.toggle());
-            const std::string message =
-                stopping ? "recorded " + path : "recording to " + path + " (Ctrl+F7 stops)";
-            report(message);
-            overlay.showMessage(message, Clock::now());
-        } catch (const RecordError& error) {
-            report(error.what());
-        }
-    }
-
-    void saveScreenshot() {
-        if (const auto path = saveNumberedScreenshot(shown, output_folder)) {
-            overlay.showMessage("saved " + path->string(), Clock::now());
-        }
-    }
-
-    void takeEvents(const Frame& frame, MachinePort& machine) {
-        SDL_Event event;
-        while (SDL_PollEvent(&event)) takeEvent(event, frame, machine);
-    }
-
-    void takeEvent(const SDL_Event& event, const Frame& frame, MachinePort& machine) {
-        switch (event.type) {
-            case SDL_QUIT: throw HostQuit{};
-            case SDL_WINDOWEVENT:
-                if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
-                    event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
-                    painter.invalidate();
-                    if (paused) show(frame);
-                }
-                break;
-            case SDL_KEYDOWN: {
-                const KeyAction action = mapKeyDown(event.key.keysym.sym, event.key.keysym.mod,
-                                                    event.key.repeat != 0);
-                if (action.show_key) machine.pressKey(*action.show_key);
-                if (action.player_key) act(*action.player_key, frame, machine);
-                break;
-            }
-            case SDL_TEXTINPUT:
-                for (const KeyEvent& key : mapTextInput(event.text.text)) machine.pressKey(key);
-                break;
-            case SDL_MOUSEMOTION:
-                // The window appearing under the pointer reports a motion too: the
-                // bar shows only once the pointer has moved over it.
-                if (pointer && (pointer->x != event.motion.x || pointer->y != event.motion.y)) {
-                    overlay.showBar(Clock::now());
-                }
-                pointer = SDL_Point{event.motion.x, event.motion.y};
-                if (dragging) seekToBar(event.motion.x);
-                break;
-            case SDL_MOUSEBUTTONDOWN: takeClick(event.button, frame, machine); break;
-            case SDL_MOUSEBUTTONUP:
-                dragging = false;
-                overlay.holdBar(false);
-                break;
-            default: break;
-        }
-    }
-
-    void takeClick(const SDL_MouseButtonEvent& click, const Frame& frame, MachinePort& machine) {
-        if (click.button != SDL_BUTTON_LEFT) return;
-        SDL_Surface* const surface = SDL_GetWindowSurface(&window);
-        if (!surface || !overlay.barShown(Clock::now())) {
-            overlay.showBar(Clock::now());
-            return;
-        }
-        const SeekBarLayout layout = seekBarLayout(surface->w, surface->h);
-        const SDL_Point at{click.x, click.y};
-        if (!SDL_PointInRect(&at, &layout.bar)) return;
-        if (SDL_PointInRect(&at, &layout.button)) {
-            act(PlayerKey::TogglePause, frame, machine);
-            return;
-        }
-        dragging = true;
-        overlay.holdBar(true);
-        seekToBar(click.x);
-    }
-
-    void seekToBar(int x) {
-        SDL_Surface* const surface = SDL_GetWindowSurface(&window);
-        if (!surface) return;
-        seek_asked = trackTimeNs(seekBarLayout(surface->w, surface->h), x, furthest_ns);
-    }
-
-    void act(PlayerKey key, const Frame& frame, MachinePort& machine) {
-        switch (key) {
-            case PlayerKey::ToggleFullScreen: {
-                const bool full = (SDL_GetWindowFlags(&window) & SDL_WINDOW_FULLSCREEN) != 0;
-                SDL_SetWindowFullscreen(&window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
-                painter.invalidate();
-                break;
-            }
-            case PlayerKey::Screenshot: saveScreenshot(); break;
-            case PlayerKey::ToggleRecording: toggleRecording(); break;
-            case PlayerKey::ToggleMute:
-                if (audio) report(audio->toggleMuted() ? "sound off (Ctrl+F8 turns it on)" : "sound on");
-                break;
-            case PlayerKey::Quit: throw HostQuit{};
-            case PlayerKey::TogglePause:
-                paused = !paused;
-                overlay.showBar(Clock::now());
-                break;
-            case PlayerKey::SeekBack:
-                if (paused) {
-                    // The frame before this one: frame number index, counting from 1.
-                    if (frame.index > 0) seek_asked = Machine::frameTimeNs(frame.index);
-                } else {
-                    seek_asked = frame.time_ns - seek_step_ns;
-                }
-                overlay.showBar(Clock::now());
-                break;
-            case PlayerKey::SeekOn:
-                if (paused) {
-                    step = true;
-                } else {
-                    seek_asked = frame.time_ns + seek_step_ns;
-                }
-                overlay.showBar(Clock::now());
-                break;
-            case PlayerKey::Slower:
-            case PlayerKey::Faster: {
-                const std::size_t was = rate_index;
-                rate_index = key == PlayerKey::Slower ? (rate_index > 0 ? rate_index - 1 : 0)
-                                                      : std::min(rate_index + 1, rates.size() - 1);
-                if (rate_index == was) break;
-                char text[32];
-                std::snprintf(text, sizeof text, "rate %gx%s", rate(), rate() == 1.0 ? "" : " (no sound)");
-                overlay.showMessage(text, Clock::now());
-                resume(frame, machine);
-                break;
-            }
-        }
+    void showTitle(const MachinePort& machine) {
+        title.show(window, {.paused = control.paused(),
+                            .halted = machine.halted(),
+                            .stopped = machine.onStopScreen(),
+                            .seeking = control.seekingTo().has_value(),
+                            .rate = control.rate(),
+                            .recording = video.recording()});
     }
 
     SDL_Window& window;
-    std::filesystem::path output_folder;
-    bool mute;
-    SoundSettings sound;
-    KeySchedule keys;
     Outputs& outputs;
     VideoToggle& video;
-    std::optional<AudioOutput> audio;
+    TimeControl control;
+    WindowSound sound;
+    WindowPicture picture;
+    WindowControls controls;
+    WindowTitle title;
     std::optional<Pacer> pacer;
-    FramePainter painter;
-    Overlay overlay;
-    SDL_Surface* shadow = nullptr;
-    Frame shown;
-    KeyLog log;
-    std::int64_t furthest_ns = 0;       // the run so far: the latest frame of any branch
-    std::vector<std::int64_t> scene_marks_ns;  // where the scenes start, in time order
-    std::int64_t live_from_ns = 0;      // frames before it are played unseen
-    std::int64_t sound_from_ns = 0;
-    bool live = false;
-    bool paused = false;
-    bool step = false;                  // paused: let one frame through
-    bool dragging = false;
-    std::optional<SDL_Point> pointer;   // where the mouse was last seen
-    bool overlay_drawn = false;
-    std::optional<std::int64_t> seek_asked;
-    std::size_t rate_index = normal_rate;
-    bool title_halted = false;
-    bool title_paused = false;
-    bool title_recording = false;
-    double title_rate = 1.0;
+    Clock::time_point slice_ends{};
+    bool overlay_was_shown = false;
 };
 
 WindowHost::WindowHost(Window& window, const WindowSettings& settings, KeySchedule keys,
@@ -452,17 +217,16 @@ void WindowHost::presentFrame(const Frame& frame, MachinePort& machine) {
 
 void WindowHost::beginBranch(KeySchedule keys, std::int64_t live_from_ns,
                              std::vector<TimedKey> delivered) {
-    state_->beginBranch(std::move(keys), live_from_ns, std::move(delivered));
+    state_->picture.keepShown();
+    state_->control.beginBranch(std::move(keys), live_from_ns, std::move(delivered));
 }
 
-const KeyLog& WindowHost::keyLog() const { return state_->log; }
+const KeyLog& WindowHost::shownLog() const { return state_->control.shownLog(); }
 
-std::vector<TimedKey> WindowHost::branchKeys() const { return state_->branchKeys(); }
+bool WindowHost::shownAny() const { return state_->control.shownAny(); }
 
-void WindowHost::markScene(std::int64_t time_ns) {
-    std::vector<std::int64_t>& marks = state_->scene_marks_ns;
-    const auto at = std::lower_bound(marks.begin(), marks.end(), time_ns);
-    if (at == marks.end() || *at != time_ns) marks.insert(at, time_ns);
-}
+std::vector<TimedKey> WindowHost::branchKeys() const { return state_->control.branchKeys(); }
+
+void WindowHost::markScene(std::int64_t time_ns) { state_->control.markScene(time_ns); }
 
 }  // namespace dv

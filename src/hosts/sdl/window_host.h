@@ -8,9 +8,9 @@
 #include <string>
 
 #include "capture/capture.h"
-#include "platform/host.h"
 #include "platform/speaker_voice.h"
 #include "session/key_log.h"
+#include "session/seeking_host.h"
 #include "session/timed_key.h"
 
 struct SDL_Window;
@@ -61,10 +61,11 @@ private:
 // to it, goes on screen and to the run's outputs; then the keys due, the user's
 // keys and the window's events are taken in, so that a key pressed during a frame
 // stands in the machine's buffer at the end of that frame. Closing the window and
-// Ctrl+F9 end the run (HostQuit). Time control: pause holds the frame and virtual
-// time; a seek throws HostSeek for the run to be played again on a fresh machine
-// (from its start or a snapshot, then beginBranch), unseen up to the target.
-class WindowHost final : public Host {
+// Ctrl+F9 end the run (HostQuit). Time control (TimeControl): pause holds the
+// frame and virtual time; a seek throws HostSeek for the run to be played again
+// on a fresh machine (from a snapshot, then beginBranch), unseen up to the target
+// in slices that give the window its turn at least every 15 ms.
+class WindowHost final : public SeekingHost {
 public:
     // `video` is one of the outputs' recorders: the one Ctrl+F7 starts and stops.
     WindowHost(Window& window, const WindowSettings& settings, KeySchedule keys, Outputs& outputs,
@@ -77,16 +78,13 @@ public:
     void startClock();
     void presentFrame(const Frame& frame, MachinePort& machine) override;
 
-    // A fresh machine plays the run again: `keys` are the keys still to come,
-    // `delivered` those it received already (when it goes on from a snapshot),
-    // frames before `live_from_ns` are played unseen; pause and the rate stay.
-    void beginBranch(KeySchedule keys, std::int64_t live_from_ns, std::vector<TimedKey> delivered = {});
-    // Every key the branch's run received, and its last frame.
-    const KeyLog& keyLog() const;
-    // The branch's keys: those received and those still to come.
-    std::vector<TimedKey> branchKeys() const;
-    // A scene starts at this time of the run: the seek bar marks it.
-    void markScene(std::int64_t time_ns);
+    // Pause and the rate stay across branches.
+    void beginBranch(KeySchedule keys, std::int64_t live_from_ns, std::vector<TimedKey> delivered) override;
+    std::vector<TimedKey> branchKeys() const override;
+    void markScene(std::int64_t time_ns) override;
+    const KeyLog& shownLog() const override;
+    // Whether the run has shown any frame.
+    bool shownAny() const;
 
 private:
     struct State;

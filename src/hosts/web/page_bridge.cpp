@@ -23,6 +23,8 @@ EM_JS(void, dv_schedule_tone, (double start_ns, double duration_ns, int frequenc
 
 EM_JS(void, dv_show_halted, (int halted), { dvPage.showHalted(halted !== 0); });
 
+EM_JS(void, dv_show_stopped, (int stopped), { dvPage.showStopped(stopped !== 0); });
+
 EM_JS(double, dv_seed_asked, (), { return dvPage.seedAsked(); });
 
 EM_JS(double, dv_start_time_of_day_ns, (), { return dvPage.startTimeOfDayNs(); });
@@ -42,8 +44,8 @@ EM_JS(int, dv_take_control, (), { return dvPage.takeControl(); });
 EM_JS(double, dv_control_value, (), { return dvPage.controlValue(); });
 
 EM_JS(void, dv_show_player, (double position_ns, double length_ns, int paused, double rate,
-                             const double* marks, int mark_count),
-      { dvPage.showPlayer(position_ns, length_ns, paused !== 0, rate, HEAPF64.subarray(marks >> 3, (marks >> 3) + mark_count)); });
+                             const double* marks, int mark_count, double seeking_to_ns),
+      { dvPage.showPlayer(position_ns, length_ns, paused !== 0, rate, HEAPF64.subarray(marks >> 3, (marks >> 3) + mark_count), seeking_to_ns); });
 
 EM_JS(void, dv_put_session_link, (const char* text), { dvPage.putSessionLink(UTF8ToString(text)); });
 
@@ -81,6 +83,8 @@ void scheduleTone(double start_ns, double duration_ns, int frequency_hz, double 
 
 void showHalted(bool halted) { dv_show_halted(halted ? 1 : 0); }
 
+void showStopped(bool stopped) { dv_show_stopped(stopped ? 1 : 0); }
+
 double seedAsked() { return dv_seed_asked(); }
 
 double startTimeOfDayNs() { return dv_start_time_of_day_ns(); }
@@ -112,8 +116,8 @@ Control takeControl() {
 double controlValue() { return dv_control_value(); }
 
 void showPlayer(double position_ns, double length_ns, bool paused, double rate,
-                const double* marks_ns, int mark_count) {
-    dv_show_player(position_ns, length_ns, paused ? 1 : 0, rate, marks_ns, mark_count);
+                const double* marks_ns, int mark_count, double seeking_to_ns) {
+    dv_show_player(position_ns, length_ns, paused ? 1 : 0, rate, marks_ns, mark_count, seeking_to_ns);
 }
 
 void putSessionLink(const std::string& session_text) { dv_put_session_link(session_text.c_str()); }

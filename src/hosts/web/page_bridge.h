@@ -31,6 +31,8 @@ KeyKind keyKind(int packed_kind);
 
 // Shows whether a halt (Pause, Ctrl+NumLock) holds the show.
 void showHalted(bool halted);
+// Shows whether the show's stop screen waits for a key.
+void showStopped(bool stopped);
 
 // Schedules one tone of the speaker; `now_ns` is the frame's virtual time.
 void scheduleTone(double start_ns, double duration_ns, int frequency_hz, double now_ns);
@@ -55,9 +57,10 @@ Control takeControl();
 double controlValue();
 
 // The seek bar's state: position and length of the run so far in ns, whether
-// paused, the rate, and where the scenes start (ns, `mark_count` of them).
+// paused, the rate, where the scenes start (ns, `mark_count` of them) and the
+// target of a seek played unseen (negative: none).
 void showPlayer(double position_ns, double length_ns, bool paused, double rate,
-                const double* marks_ns, int mark_count);
+                const double* marks_ns, int mark_count, double seeking_to_ns);
 
 // Puts the session's text into the page's address and offers it as a link.
 void putSessionLink(const std::string& session_text);

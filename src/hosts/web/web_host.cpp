@@ -1,11 +1,11 @@
 #include "hosts/web/web_host.h"
 
 #include <algorithm>
+#include <array>
 #include <utility>
 
 #include "hosts/web/page_bridge.h"
 #include "platform/display.h"
-#include "platform/machine.h"
 #include "platform/speaker.h"
 
 namespace dv {
@@ -29,9 +29,11 @@ constexpr double due_within_ms = 4;
 // often even when the show is behind, so that the page stays responsive.
 constexpr double yield_at_least_every_ms = 50;
 
-// The playback rates, the pace of virtual time against the page's clock.
-constexpr std::array<double, 5> rates{0.25, 0.5, 1.0, 2.0, 4.0};
-constexpr std::int64_t seek_step_ns = 5'000'000'000;
+// Unseen play gives the browser a turn after this much work (and the wait for
+// the next animation frame): its events, the controls, the seek's progress. The
+// clock is read every few unseen frames only, each being a few microseconds.
+constexpr double unseen_slice_ms = 40;
+constexpr std::int64_t unseen_frames_between_clock_reads = 16;
 
 std::uint32_t canvasColour(std::uint32_t vga) {
     const std::uint32_t red = eightBitChannel(vga);
@@ -46,90 +48,79 @@ std::uint32_t canvasColour(std::uint32_t vga) {
 WebHost::WebHost(bool await_start, KeySchedule timeline, Outputs& outputs, Session session)
     : rgba_(static_cast<std::size_t>(Display::width) * Display::height),
       await_start_(await_start),
-      timeline_(std::move(timeline)),
       outputs_(outputs),
-      session_(std::move(session)) {}
-
-double WebHost::rate() const { return rates[rate_index_]; }
+      session_(std::move(session)),
+      control_(std::move(timeline)) {}
 
 void WebHost::beginBranch(KeySchedule keys, std::int64_t live_from_ns, std::vector<TimedKey> delivered) {
-    // The scenes of the new branch may start elsewhere after its target.
-    std::erase_if(scene_marks_ns_, [&](double ns) { return ns >= static_cast<double>(live_from_ns); });
-    timeline_ = std::move(keys);
-    seek_asked_.reset();
-    log_.restart(std::move(delivered));
-    live_from_ns_ = live_from_ns;
-    live_ = false;
+    control_.beginBranch(std::move(keys), live_from_ns, std::move(delivered));
     // A fresh machine: its speaker's tones count from the start again.
     tones_scheduled_ = 0;
 }
 
 void WebHost::presentFrame(const Frame& frame, MachinePort& machine_port) {
-    LoggedPort machine(machine_port, frame.time_ns, log_);
-    furthest_ns_ = std::max(furthest_ns_, frame.time_ns);
-    if (frame.time_ns < live_from_ns_) {
-        // Played unseen up to a seek's target.
-        timeline_.deliverDue(frame.time_ns, machine);
-        return;
+    LoggedPort machine(machine_port, frame.time_ns, control_.log());
+    if (control_.unseen(frame)) {
+        // Played unseen up to a seek's target, in slices.
+        control_.deliverDue(frame.time_ns, machine);
+        if (++unseen_frames_ % unseen_frames_between_clock_reads != 0) return;
+        if (web::nowMs() - last_yield_ms_ < unseen_slice_ms) return;
+        takeSlice(frame);
+        if (control_.unseen(frame)) return;
     }
-    if (started_ && !live_) {
-        goLive(frame, machine);
-        draw(frame);
-    } else if (!started_) {
+    if (!started_) {
         // The first frame stays on the page under the start overlay until a
         // gesture lets the audio start; virtual time stands still meanwhile.
         draw(frame);
         if (await_start_) web::awaitGesture(false);
         started_ = true;
         web::awaitAnimationFrame();
-        base_wall_ms_ = web::nowMs();
-        base_virtual_ns_ = static_cast<double>(frame.time_ns);
-        last_yield_ms_ = base_wall_ms_;
-        if (!live_) goLive(frame, machine);
+        last_yield_ms_ = web::nowMs();
+        if (control_.goesLive()) goLive(frame, machine);
+    } else if (control_.goesLive()) {
+        goLive(frame, machine);
+        draw(frame);
     } else {
         // Drawn when it is due, so that the browser paints it at its time.
         pace(frame);
         draw(frame);
     }
-    if (rate() == 1.0) {
+    if (control_.rate() == 1.0) {
         scheduleTones(machine, frame);
     } else {
         tones_scheduled_ = machine.speaker().tones().size();  // muted at other rates
     }
     deliverKeys(frame, machine);
     outputs_.present(frame, machine.speaker());
-    if (machine.halted() != halted_shown_) {
-        halted_shown_ = machine.halted();
-        web::showHalted(halted_shown_);
-    }
+    showStatus(machine);
     takeControls(frame);
     holdWhilePaused(frame);
-    showPlayer(frame);
+    showPlayer(frame, false);
     // The run is played again on a fresh machine, from its start or a snapshot,
     // unseen up to the target; the keys from the target on are dropped.
-    if (seek_asked_) throw HostSeek{std::max<std::int64_t>(*seek_asked_, 0)};
+    if (const auto seek = control_.takeSeek()) throw HostSeek{*seek};
 }
 
-void WebHost::markScene(std::int64_t time_ns) {
-    const auto ns = static_cast<double>(time_ns);
-    const auto at = std::lower_bound(scene_marks_ns_.begin(), scene_marks_ns_.end(), ns);
-    if (at == scene_marks_ns_.end() || *at != ns) scene_marks_ns_.insert(at, ns);
+// A turn for the browser amid unseen play: the controls, a new seek, and the
+// seek bar filling toward the target. Keys typed meanwhile are dropped: the
+// frame they would land in is not shown.
+void WebHost::takeSlice(const Frame& frame) {
+    yieldToBrowser();
+    while (web::takeKey() >= 0) {
+    }
+    takeControls(frame);
+    if (const auto seek = control_.takeSeek()) throw HostSeek{*seek};
+    showPlayer(frame, true);
 }
 
-std::vector<TimedKey> WebHost::branchKeys() const {
-    std::vector<TimedKey> all = log_.keys();
-    for (const TimedKey& key : timeline_.remaining()) all.push_back(key);
-    return all;
-}
-
-// The first frame shown after a seek: the page's clock takes up from it, and the
-// tones that began before it are not sounded.
+// The first frame shown after a seek (or of the run): the page's clock takes up
+// from it, and the tones that began before it are not sounded.
 void WebHost::goLive(const Frame& frame, const MachinePort& machine) {
-    live_ = true;
     rebase(frame);
+    const std::int64_t from_ns = frame.index == 0 ? 0 : frame.time_ns;
     const auto& tones = machine.speaker().tones();
     tones_scheduled_ = 0;
-    while (tones_scheduled_ < tones.size() && tones[tones_scheduled_].start_ns < frame.time_ns) {
+    while (tones_scheduled_ < tones.size() && tones[tones_scheduled_].start_ns < from_ns) {
         ++tones_scheduled_;
     }
 }
@@ -145,37 +136,18 @@ void WebHost::takeControls(const Frame& frame) {
         switch (control) {
             case web::Control::None: break;
             case web::Control::TogglePause:
-                paused_ = !paused_;
-                if (!paused_) rebase(frame);
+                control_.togglePause(frame);
+                if (!control_.paused()) rebase(frame);
                 break;
-            case web::Control::Seek:
-                seek_asked_ = static_cast<std::int64_t>(web::controlValue());
+            case web::Control::Seek: control_.seekTo(static_cast<std::int64_t>(web::controlValue())); break;
+            case web::Control::StepBack: control_.stepBack(frame); break;
+            case web::Control::StepOn: control_.stepOn(frame); break;
+            case web::Control::Rate:
+                if (control_.setRate(web::controlValue())) rebase(frame);
                 break;
-            case web::Control::StepBack:
-                if (paused_) {
-                    if (frame.index > 0) seek_asked_ = Machine::frameTimeNs(frame.index);
-                } else {
-                    seek_asked_ = frame.time_ns - seek_step_ns;
-                }
-                break;
-            case web::Control::StepOn:
-                if (paused_) {
-                    step_ = true;
-                } else {
-                    seek_asked_ = frame.time_ns + seek_step_ns;
-                }
-                break;
-            case web::Control::Rate: {
-                const double wanted = web::controlValue();
-                for (std::size_t i = 0; i < rates.size(); ++i) {
-                    if (rates[i] == wanted) rate_index_ = i;
-                }
-                rebase(frame);
-                break;
-            }
             case web::Control::CopyLink: {
                 Session link = session_;
-                link.keys = log_.keys();
+                link.keys = control_.shownLog().keys();
                 link.end_ns.reset();
                 web::putSessionLink(sessionText(link));
                 break;
@@ -187,23 +159,38 @@ void WebHost::takeControls(const Frame& frame) {
 // While paused the frame stays on the canvas and virtual time stands; the
 // browser runs, and a step or a seek ends the wait.
 void WebHost::holdWhilePaused(const Frame& frame) {
-    if (!paused_) return;
-    while (paused_ && !step_ && !seek_asked_) {
-        showPlayer(frame);
+    if (!control_.paused()) return;
+    while (control_.holds()) {
+        showPlayer(frame, true);
         web::awaitAnimationFrame();
         takeControls(frame);
     }
-    step_ = false;
+    control_.endHold();
     rebase(frame);
 }
 
-void WebHost::showPlayer(const Frame& frame) {
+void WebHost::showPlayer(const Frame& frame, bool now) {
     // A few times a second is enough for the bar, and keeps the page's work low.
     const double now_ms = web::nowMs();
-    if (!paused_ && now_ms - player_shown_ms_ < 100) return;
+    if (!now && now_ms - player_shown_ms_ < 100) return;
     player_shown_ms_ = now_ms;
-    web::showPlayer(static_cast<double>(frame.time_ns), static_cast<double>(furthest_ns_), paused_, rate(),
-                    scene_marks_ns_.data(), static_cast<int>(scene_marks_ns_.size()));
+    const std::vector<std::int64_t>& marks = control_.sceneMarks();
+    scene_marks_ns_.assign(marks.begin(), marks.end());
+    const auto seeking_to = control_.seekingTo();
+    web::showPlayer(static_cast<double>(frame.time_ns), static_cast<double>(control_.lengthNs()), control_.paused(),
+                    control_.rate(), scene_marks_ns_.data(), static_cast<int>(scene_marks_ns_.size()),
+                    seeking_to ? static_cast<double>(*seeking_to) : -1);
+}
+
+void WebHost::showStatus(const MachinePort& machine) {
+    if (machine.halted() != halted_shown_) {
+        halted_shown_ = machine.halted();
+        web::showHalted(halted_shown_);
+    }
+    if (machine.onStopScreen() != stopped_shown_) {
+        stopped_shown_ = machine.onStopScreen();
+        web::showStopped(stopped_shown_);
+    }
 }
 
 void WebHost::draw(const Frame& frame) {
@@ -215,7 +202,8 @@ void WebHost::draw(const Frame& frame) {
 }
 
 void WebHost::pace(const Frame& frame) {
-    const double virtual_ms = (static_cast<double>(frame.time_ns) - base_virtual_ns_) / ns_per_ms / rate();
+    const double virtual_ms =
+        (static_cast<double>(frame.time_ns) - base_virtual_ns_) / ns_per_ms / control_.rate();
     for (;;) {
         const double now_ms = web::nowMs();
         const double ahead_ms = virtual_ms - (now_ms - base_wall_ms_);
@@ -248,7 +236,7 @@ void WebHost::scheduleTones(const MachinePort& machine, const Frame& frame) {
 void WebHost::deliverKeys(const Frame& frame, MachinePort& machine) {
     // Timeline keys as a headless run presses them, so that the page's frames
     // match the headless ones.
-    timeline_.deliverDue(frame.time_ns, machine);
+    control_.deliverDue(frame.time_ns, machine);
     for (int packed = web::takeKey(); packed >= 0; packed = web::takeKey()) {
         machine.pressKey({web::keyKind(packed >> 8), static_cast<std::uint8_t>(packed & 0xFF)});
     }

@@ -1,0 +1,62 @@
+#pragma once
+// The window's events and the player's chords: the show's keys to the machine,
+// closing the window and Ctrl+F9 (HostQuit), Alt+Enter, Ctrl+F5, Ctrl+F7,
+// Ctrl+F8, and time control (Ctrl+F6, the seeks and frame steps, the rate, the
+// seek bar under the mouse), each press on its own.
+#include <SDL.h>
+
+#include <filesystem>
+#include <optional>
+
+#include "capture/capture.h"
+#include "hosts/sdl/key_mapping.h"
+#include "hosts/sdl/window_picture.h"
+#include "hosts/sdl/window_sound.h"
+#include "session/time_control.h"
+
+namespace dv {
+
+// The seek bar for the time control at a frame's time.
+SeekBarState seekBarState(const TimeControl& control, std::int64_t position_ns);
+
+class WindowControls {
+public:
+    WindowControls(SDL_Window& window, TimeControl& control, WindowPicture& picture, WindowSound& sound,
+                   VideoToggle& video, std::filesystem::path output_folder)
+        : window_(window),
+          control_(control),
+          picture_(picture),
+          sound_(sound),
+          video_(video),
+          output_folder_(std::move(output_folder)) {}
+
+    // Takes in every event waiting, at `frame`. While a seek plays unseen, the
+    // show's keys are dropped: the frame they would land in is not shown.
+    void takeEvents(const Frame& frame, MachinePort& machine);
+    void takeEvent(const SDL_Event& event, const Frame& frame, MachinePort& machine);
+    // Whether the rate changed since the last call.
+    bool takeRateChange() { return std::exchange(rate_changed_, false); }
+    // Whether the seek bar shows (it stays while paused or seeking).
+    bool barShown() const;
+    // Paints the frame with the seek bar as it stands.
+    void show(const Frame& frame);
+
+private:
+    void takeClick(const SDL_MouseButtonEvent& click, const Frame& frame, MachinePort& machine);
+    void seekToBar(int x);
+    void act(PlayerKey key, const Frame& frame);
+    void toggleRecording();
+    void saveScreenshot();
+
+    SDL_Window& window_;
+    TimeControl& control_;
+    WindowPicture& picture_;
+    WindowSound& sound_;
+    VideoToggle& video_;
+    std::filesystem::path output_folder_;
+    bool dragging_ = false;
+    std::optional<SDL_Point> pointer_;  // where the mouse was last seen
+    bool rate_changed_ = false;
+};
+
+}  // namespace dv
