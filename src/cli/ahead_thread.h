@@ -14,7 +14,7 @@
 
 namespace dv {
 
-class AheadThread final : public PreviewSource {
+class AheadThread final : public PlayAhead {
 public:
     AheadThread(SnapshotStore& snapshots, const MachineConfig& config);
     // Stops the thread (within a frame of the run it plays) and waits for it.
@@ -22,7 +22,7 @@ public:
     AheadThread(const AheadThread&) = delete;
     AheadThread& operator=(const AheadThread&) = delete;
 
-    void playUpTo(std::int64_t time_ns);
+    void playUpTo(std::int64_t time_ns) override;
     std::int64_t playedNs() const { return play_.playedNs(); }
     void askPreview(std::int64_t time_ns) override;
     std::optional<Preview> takePreview() override { return play_.takePreview(); }

@@ -4,6 +4,7 @@
 #include <ctime>
 #include <filesystem>
 
+#include "cli/ahead_thread.h"
 #include "cli/runs.h"
 #include "hosts/sdl/window_host.h"
 
@@ -79,7 +80,11 @@ int runInWindow(const Options& options) {
         WindowHost host(window, settings, KeySchedule(session.keys), outputs, video);
         host.beginBranch(KeySchedule(session.keys), options.start_at_ns.value_or(0), {});
         host.startClock();
+        // Snapshots kept as the run plays and as a thread plays it ahead.
         SnapshotStore snapshots;
+        snapshots.followKeys(session.keys);
+        AheadThread ahead(snapshots, machineConfigFor(session, nullptr));
+        host.playAhead(ahead);
         const SeekingRun run = playSeeking(host, session, outputs, snapshots, outputs.trace());
         status = run.status;
         ended_at_ns = run.ended_at_ns;

@@ -19,16 +19,18 @@ struct Preview {
 
 Preview previewOf(const Frame& frame);
 
-// Where a host asks for previews and picks them up once made, off the path that
-// presents frames. A new ask replaces one not yet answered.
-class PreviewSource {
+// A run played ahead of the one a host shows, off the path that presents frames:
+// the host says how far it should play, asks for previews and picks them up once
+// made. A new ask replaces one not yet answered.
+class PlayAhead {
 public:
+    virtual void playUpTo(std::int64_t time_ns) = 0;
     // The frame a seek to `time_ns` would show.
     virtual void askPreview(std::int64_t time_ns) = 0;
     virtual std::optional<Preview> takePreview() = 0;
 
 protected:
-    ~PreviewSource() = default;
+    ~PlayAhead() = default;
 };
 
 }  // namespace dv

@@ -20,13 +20,13 @@
 
 namespace dv {
 
-class AheadPlay final : public PreviewSource {
+class AheadPlay final : public PlayAhead {
 public:
     // `config` is the run's (its trace is not followed).
     AheadPlay(SnapshotStore& snapshots, const MachineConfig& config);
 
     // How far to play: up to the frame at `time_ns`. From any thread.
-    void playUpTo(std::int64_t time_ns) { horizon_ns_.store(time_ns, std::memory_order_relaxed); }
+    void playUpTo(std::int64_t time_ns) override { horizon_ns_.store(time_ns, std::memory_order_relaxed); }
     // The frame a seek to `time_ns` would show, made as soon as the run played
     // ahead reaches it. From any thread.
     void askPreview(std::int64_t time_ns) override;

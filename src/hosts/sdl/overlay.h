@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/preview.h"
+
 namespace dv {
 
 // What the seek bar shows.
@@ -20,6 +22,8 @@ struct SeekBarState {
     bool paused = false;                  // the time then shows hundredths, to tell each frame
     double rate = 1.0;
     std::optional<std::int64_t> seeking_to_ns;  // a seek played unseen: the bar fills toward it
+    std::optional<int> hover_x;           // the pointer over the track: its time's preview shows above
+    const Preview* preview = nullptr;     // the latest made for it
 };
 
 // The seek bar's time, e.g. "1:02.5", "0:02.03" with `hundredths`.

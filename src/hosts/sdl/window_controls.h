@@ -12,6 +12,7 @@
 #include "hosts/sdl/key_mapping.h"
 #include "hosts/sdl/window_picture.h"
 #include "hosts/sdl/window_sound.h"
+#include "platform/preview.h"
 #include "session/time_control.h"
 
 namespace dv {
@@ -41,9 +42,16 @@ public:
     // Paints the frame with the seek bar as it stands.
     void show(const Frame& frame);
 
+    // Where the previews of the times under the pointer on the seek bar come from.
+    void playAhead(PlayAhead& ahead) { ahead_ = &ahead; }
+    // Picks up a preview made since; true when there is a new one to show.
+    bool takePreview();
+
 private:
     void takeClick(const SDL_MouseButtonEvent& click, const Frame& frame, MachinePort& machine);
     void seekToBar(int x);
+    // The pointer at (x, y): over the track, the preview of the time under it is asked for.
+    void hover(int x, int y);
     void act(PlayerKey key, const Frame& frame);
     void toggleRecording();
     void saveScreenshot();
@@ -57,6 +65,10 @@ private:
     bool dragging_ = false;
     std::optional<SDL_Point> pointer_;  // where the mouse was last seen
     bool rate_changed_ = false;
+    PlayAhead* ahead_ = nullptr;
+    std::optional<int> hover_x_;             // the pointer over the track
+    std::optional<std::int64_t> asked_ns_;   // the preview asked for last
+    std::optional<Preview> preview_;
 };
 
 }  // namespace dv

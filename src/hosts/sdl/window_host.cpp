@@ -38,6 +38,10 @@ constexpr std::chrono::milliseconds unseen_slice{15};
 // signal is heard.
 constexpr int paused_wait_ms = 15;
 
+// How far past the run so far the run played ahead goes: a seek or a preview
+// within it finds a snapshot there.
+constexpr std::int64_t ahead_span_ns = 600'000'000'000;
+
 void report(const std::string& message) { std::fprintf(stderr, "dangavilkiai: %s\n", message.c_str()); }
 
 }  // namespace
@@ -125,6 +129,8 @@ struct WindowHost::State {
         const Clock::time_point due = pacer->due(frame.time_ns, now);
         if (due > now) std::this_thread::sleep_until(due);
         sound.playUpTo(frame.time_ns, control.rate());
+        if (ahead) ahead->playUpTo(std::max(control.lengthNs(), frame.time_ns) + ahead_span_ns);
+        controls.takePreview();
         controls.show(frame);
         sound.openOnce(machine);
         control.deliverDue(frame.time_ns, machine);
@@ -169,6 +175,7 @@ struct WindowHost::State {
             }
             if (QuitSignals::quitRequested()) throw HostQuit{};
             showTitle(machine);
+            if (controls.takePreview()) controls.show(frame);
             if (picture.overlay().shown(Clock::now()) != overlay_was_shown) controls.show(frame);
             overlay_was_shown = picture.overlay().shown(Clock::now());
         }
@@ -199,6 +206,7 @@ struct WindowHost::State {
     WindowControls controls;
     WindowTitle title;
     std::optional<Pacer> pacer;
+    PlayAhead* ahead = nullptr;
     Clock::time_point slice_ends{};
     bool overlay_was_shown = false;
 };
@@ -228,5 +236,10 @@ bool WindowHost::shownAny() const { return state_->control.shownAny(); }
 std::vector<TimedKey> WindowHost::branchKeys() const { return state_->control.branchKeys(); }
 
 void WindowHost::markScene(std::int64_t time_ns) { state_->control.markScene(time_ns); }
+
+void WindowHost::playAhead(PlayAhead& ahead) {
+    state_->ahead = &ahead;
+    state_->controls.playAhead(ahead);
+}
 
 }  // namespace dv

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "capture/capture.h"
+#include "platform/preview.h"
 #include "platform/speaker_voice.h"
 #include "session/key_log.h"
 #include "session/seeking_host.h"
@@ -85,6 +86,9 @@ public:
     const KeyLog& shownLog() const override;
     // Whether the run has shown any frame.
     bool shownAny() const;
+    // A run played ahead: it plays some minutes past the run so far, and makes the
+    // previews of the seek bar.
+    void playAhead(PlayAhead& ahead);
 
 private:
     struct State;
