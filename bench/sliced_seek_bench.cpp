@@ -45,7 +45,7 @@ void playSliced(const Session& session) {
     test::OffscreenWindow window([](const Frame&) { test::pushQuit(); });
     window.host->beginBranch(KeySchedule(session.keys), hour_ns, {});
     window.host->startClock();
-    KeptSnapshots snapshots;
+    SnapshotStore snapshots;
     playSeeking(*window.host, session, window.outputs(), snapshots);
 }
 

@@ -27,7 +27,7 @@ const std::map<std::string, std::set<std::string>> may_include = {
     {"night", {"platform", "run", "draw"}},
     {"saucer", {"platform", "run", "draw"}},
     {"finale", {"platform", "run", "draw"}},
-    {"sequence", {"platform", "run", "draw", "night", "saucer", "finale"}},
+    {"sequence", {"platform", "session", "run", "draw", "night", "saucer", "finale"}},
     {"capture", {"platform", "modules"}},
     {"hosts/headless", {"platform", "session", "capture"}},
     {"hosts/sdl", {"platform", "session", "capture"}},

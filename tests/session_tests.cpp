@@ -100,6 +100,32 @@ TEST(SessionKeys, ASeekKeepsOnlyTheKeysBeforeItsTarget) {
     EXPECT_EQ(keysBefore(keys, 0).size(), 0u);
 }
 
+TEST(SessionKeys, ABranchAfterAFrameHasReceivedTheKeysAtOrBeforeIt) {
+    const std::vector<TimedKey> keys = {{4, {}}, {5, {}}, {6, {}}};
+    const KeysAtFrame split = splitAfterFrame(keys, 5);
+    ASSERT_EQ(split.received.size(), 2u);
+    EXPECT_EQ(split.received.back().time_ns, 5);
+    ASSERT_EQ(split.to_come.size(), 1u);
+    EXPECT_EQ(split.to_come.front().time_ns, 6);
+    EXPECT_EQ(splitAfterFrame(keys, std::nullopt).to_come.size(), 3u);
+}
+
+TEST(SessionKeys, TwoTimelinesPartAtTheirFirstKeyNotShared) {
+    const KeyEvent a{KeyKind::Character, 'a'};
+    const KeyEvent b{KeyKind::Character, 'b'};
+    const std::vector<TimedKey> base = {{2, a}, {7, a}};
+    struct Case {
+        std::vector<TimedKey> other;
+        std::optional<std::int64_t> parted;
+    };
+    for (const Case& c : {Case{base, std::nullopt}, Case{{{2, a}}, 7}, Case{{{2, a}, {7, a}, {9, b}}, 9},
+                          Case{{{2, a}, {5, b}, {7, a}}, 5}, Case{{{2, a}, {7, b}}, 7},
+                          Case{{{2, a}, {8, a}}, 7}, Case{{}, 2}}) {
+        EXPECT_EQ(firstDifference(base, c.other), c.parted);
+        EXPECT_EQ(firstDifference(c.other, base), c.parted);
+    }
+}
+
 class SessionRun : public ::testing::Test {
 protected:
     void SetUp() override {

@@ -155,7 +155,7 @@ void play(test::OffscreenWindow& window, const std::vector<TimedKey>& keys, std:
     session.keys = keys;
     window.host->beginBranch(KeySchedule(keys), start_at_ns, {});
     window.host->startClock();
-    KeptSnapshots snapshots(snapshot_spacing_ns);
+    SnapshotStore snapshots(snapshot_spacing_ns);
     playSeeking(*window.host, session, window.outputs(), snapshots);
 }
 
@@ -231,13 +231,17 @@ TEST(WindowTimeControl, ASeekPastTheShowsEndLeavesTheRunAsItWasLastShown) {
 }
 
 TEST(WindowTimeControl, ThePreviewUnderThePointerShowsAboveTheSeekBarAtItsTime) {
-    struct RedPictures final : SeekPreviews {
-        const SeekPreview* previewAt(std::int64_t time_ns) override {
+    // A run played ahead that answers every ask at once with a red picture.
+    struct RedPictures final : PlayAhead {
+        void playUpTo(std::int64_t) override {}
+        void askPreview(std::int64_t time_ns) override {
             asked_ns = time_ns;
-            picture = {time_ns, 160, 120, std::vector<std::uint32_t>(160 * 120, 0xFF0000)};
-            return &picture;
+            std::vector<std::uint8_t> rgb(Preview::width * Preview::height * 3, 0);
+            for (std::size_t i = 0; i < rgb.size(); i += 3) rgb[i] = 255;
+            made = Preview{time_ns, std::move(rgb)};
         }
-        SeekPreview picture;
+        std::optional<Preview> takePreview() override { return std::exchange(made, std::nullopt); }
+        std::optional<Preview> made;
         std::optional<std::int64_t> asked_ns;
     } previews;
     int shown = 0;
@@ -261,7 +265,7 @@ TEST(WindowTimeControl, ThePreviewUnderThePointerShowsAboveTheSeekBarAtItsTime) 
         }
     });
     on = &window;
-    window.host->setPreviews(&previews);
+    window.host->playAhead(previews);
     play(window, {}, 10 * s);
     ASSERT_TRUE(previews.asked_ns);
     EXPECT_NEAR(static_cast<double>(*previews.asked_ns), 5.0 * s, 0.1 * s) << "the middle of a 10 s track";

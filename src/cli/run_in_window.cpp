@@ -4,6 +4,7 @@
 #include <ctime>
 #include <filesystem>
 
+#include "cli/ahead_thread.h"
 #include "cli/runs.h"
 #include "cli/tour_watch.h"
 #include "hosts/sdl/window_host.h"
@@ -84,7 +85,11 @@ int runInWindow(const Options& options) {
         WindowHost host(window, settings, KeySchedule(session.keys), outputs, video);
         host.beginBranch(KeySchedule(session.keys), options.start_at_ns.value_or(0), {});
         host.startClock();
-        KeptSnapshots snapshots;
+        // Snapshots kept as the run plays and as a thread plays it ahead.
+        SnapshotStore snapshots;
+        snapshots.followKeys(session.keys);
+        AheadThread ahead(snapshots, machineConfigFor(session, nullptr));
+        host.playAhead(ahead);
         Tour tour(options.tour.value_or(TourTimes{}));
         if (options.tour) host.tourWith(&tour);
         const SeekingRun run =

@@ -8,10 +8,11 @@ namespace {
 
 // What a run tells its host (and its tour) and keeps while it plays: where each
 // scene starts (the first resume point of its kind, for the seek bar's marks),
-// and the snapshots.
+// and the snapshots, on the branch's keys as they stand (a key pressed
+// meanwhile drops those that lack it).
 class RunWatch final : public ResumeSink {
 public:
-    RunWatch(SnapshotSource& snapshots, SeekingHost& host, Tour* tour)
+    RunWatch(SnapshotStore& snapshots, SeekingHost& host, Tour* tour)
         : snapshots_(snapshots), host_(host), tour_(tour) {}
 
     // A run begins, from the start or at a snapshot's resume point.
@@ -23,11 +24,12 @@ public:
             if (tour_) tour_->sceneStarts(tourSceneOf(point), run.machine.lastFrameNs());
         }
         last_ = point;
+        snapshots_.followKeys(host_.branchKeys());
         snapshots_.atResumePoint(run, point);
     }
 
 private:
-    SnapshotSource& snapshots_;
+    SnapshotStore& snapshots_;
     SeekingHost& host_;
     Tour* tour_;
     std::optional<ResumePoint> last_;
@@ -64,7 +66,7 @@ int playToEnd(Machine& machine, Outputs& outputs, ResumeSink* snapshots, const R
     }
 }
 
-SeekingRun playSeeking(SeekingHost& host, const Session& session, Outputs& outputs, SnapshotSource& snapshots,
+SeekingRun playSeeking(SeekingHost& host, const Session& session, Outputs& outputs, SnapshotStore& snapshots,
                        TraceSink* trace, Tour* tour) {
     RunWatch watch(snapshots, host, tour);
     std::optional<RunSnapshot> from;
@@ -76,12 +78,11 @@ SeekingRun playSeeking(SeekingHost& host, const Session& session, Outputs& outpu
             const int status = playToEnd(machine, outputs, &watch, from ? &*from : nullptr, &quit, session.loop);
             return {status, machine.seedTaken(), machine.nowNs(), quit};
         } catch (const HostSeek& seek) {
-            const std::vector<TimedKey> left_keys = host.branchKeys();
-            const std::vector<TimedKey> keys = keysBefore(left_keys, seek.time_ns);
-            from = snapshots.branchAt(seek.time_ns, left_keys);
-            const std::int64_t after_ns = from ? from->last_frame_ns + 1 : 0;
-            host.beginBranch(KeySchedule(keysFrom(keys, after_ns)), seek.time_ns, keysBefore(keys, after_ns));
-            if (tour) tour->branchFrom(after_ns);
+            SnapshotStore::BranchStart start = snapshots.branchAt(seek.time_ns, host.branchKeys());
+            from = std::move(start.from);
+            host.beginBranch(KeySchedule(std::move(start.keys.to_come)), seek.time_ns,
+                             std::move(start.keys.received));
+            if (tour) tour->branchFrom(from ? from->last_frame_ns + 1 : 0);
         }
     }
 }

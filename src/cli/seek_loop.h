@@ -17,35 +17,6 @@
 
 namespace dv {
 
-// Where seeks find the snapshot to play on from. It hears of every resume point
-// of the runs played; a store that is also filled from elsewhere (a run played
-// ahead) answers the same way.
-class SnapshotSource : public ResumeSink {
-public:
-    // A seek to `time_ns` leaves the branch whose keys were `left_keys` for a
-    // new one with those of them before `time_ns`. Returns the latest snapshot
-    // before `time_ns` that the new branch's run passes through, from whose last
-    // frame it plays on, or none to play from the start.
-    virtual std::optional<RunSnapshot> branchAt(std::int64_t time_ns, const std::vector<TimedKey>& left_keys) = 0;
-
-protected:
-    ~SnapshotSource() = default;
-};
-
-// The snapshots the runs keep as they play.
-class KeptSnapshots final : public SnapshotSource {
-public:
-    explicit KeptSnapshots(std::int64_t spacing_ns = SnapshotStore::default_spacing_ns) : store_(spacing_ns) {}
-
-    void atResumePoint(const Run& run, ResumePoint point) override { store_.atResumePoint(run, point); }
-    std::optional<RunSnapshot> branchAt(std::int64_t time_ns, const std::vector<TimedKey>& left_keys) override {
-        return store_.branchAt(time_ns, firstKeyFrom(left_keys, time_ns));
-    }
-
-private:
-    SnapshotStore store_;
-};
-
 // The machine's settings for a session's run; `trace` receives the platform calls.
 MachineConfig machineConfigFor(const Session& session, TraceSink* trace);
 
@@ -70,7 +41,10 @@ struct SeekingRun {
 // ends the run, every seek on a fresh machine; `trace` follows the first run only;
 // `tour` (if given) hears where the scenes start. A looped session starts the
 // show again each time it ends.
-SeekingRun playSeeking(SeekingHost& host, const Session& session, Outputs& outputs, SnapshotSource& snapshots,
+// The runs keep snapshots in `snapshots` and follow the branch's keys there, and
+// a seek plays on from the latest one before its target, whoever kept it (a run
+// played ahead shares the store).
+SeekingRun playSeeking(SeekingHost& host, const Session& session, Outputs& outputs, SnapshotStore& snapshots,
                        TraceSink* trace = nullptr, Tour* tour = nullptr);
 
 }  // namespace dv

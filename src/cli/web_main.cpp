@@ -50,7 +50,7 @@ int main() {
         dv::WebHost host(!ended, dv::KeySchedule(session.keys), outputs, session);
         host.beginBranch(dv::KeySchedule(session.keys),
                          !ended && start_at_ns > 0 ? static_cast<std::int64_t>(start_at_ns) : 0, {});
-        dv::KeptSnapshots snapshots;
+        dv::SnapshotStore snapshots;
         dv::playSeeking(host, session, outputs, snapshots);
     }
 }

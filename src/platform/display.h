@@ -117,6 +117,11 @@ public:
     int textRow() const { return text_row_; }
     int textColumn() const { return text_column_; }
     const std::uint8_t* pixels() const { return pixels_.data(); }
+    // The picture as runs of one attribute, for a copy of the display put away (a
+    // snapshot) at a few percent of its size. packPicture leaves the display
+    // without a picture until unpackPicture gives it back.
+    std::vector<std::uint8_t> packPicture();
+    void unpackPicture(const std::vector<std::uint8_t>& runs);
     std::uint8_t pixel(int x, int y) const { return pixels_[y * width + x]; }
     const Palette& palette() const { return palette_; }
 

@@ -47,4 +47,18 @@ std::vector<TimedKey> keysFrom(const std::vector<TimedKey>& keys, std::int64_t t
 // The time of the first of them, if any: the first key a seek to `time_ns` drops.
 std::optional<std::int64_t> firstKeyFrom(const std::vector<TimedKey>& keys, std::int64_t time_ns);
 
+// A branch that goes on after a frame (a snapshot's last one): the keys it has
+// received by then, those at or before the frame, and those still to come.
+struct KeysAtFrame {
+    std::vector<TimedKey> received;
+    std::vector<TimedKey> to_come;
+};
+// Without a frame (a branch from the run's start) every key is still to come.
+KeysAtFrame splitAfterFrame(const std::vector<TimedKey>& keys, std::optional<std::int64_t> last_frame_ns);
+
+// Where two timelines of one run part: the time of the earlier of the first keys
+// they do not share, or nullopt when they are the same. A frame at or after it
+// differs between the two runs; one before it is the same in both.
+std::optional<std::int64_t> firstDifference(const std::vector<TimedKey>& a, const std::vector<TimedKey>& b);
+
 }  // namespace dv

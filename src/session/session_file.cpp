@@ -179,4 +179,20 @@ std::vector<TimedKey> keysFrom(const std::vector<TimedKey>& keys, std::int64_t t
     return kept;
 }
 
+KeysAtFrame splitAfterFrame(const std::vector<TimedKey>& keys, std::optional<std::int64_t> last_frame_ns) {
+    if (!last_frame_ns) return {{}, keys};
+    return {keysBefore(keys, *last_frame_ns + 1), keysFrom(keys, *last_frame_ns + 1)};
+}
+
+std::optional<std::int64_t> firstDifference(const std::vector<TimedKey>& a, const std::vector<TimedKey>& b) {
+    const auto same = [](const TimedKey& x, const TimedKey& y) {
+        return x.time_ns == y.time_ns && x.key.kind == y.key.kind && x.key.code == y.key.code;
+    };
+    const auto [in_a, in_b] = std::mismatch(a.begin(), a.end(), b.begin(), b.end(), same);
+    if (in_a == a.end() && in_b == b.end()) return std::nullopt;
+    if (in_a == a.end()) return in_b->time_ns;
+    if (in_b == b.end()) return in_a->time_ns;
+    return std::min(in_a->time_ns, in_b->time_ns);
+}
+
 }  // namespace dv

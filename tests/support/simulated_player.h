@@ -188,7 +188,6 @@ public:
         log_.restart(std::move(delivered));
         live_from_ns_ = live_from_ns;
         live_ = false;
-        first_key_added_ns_.reset();
         result.last_shown.reset();
     }
     std::vector<TimedKey> branchKeys() const {
@@ -197,9 +196,6 @@ public:
         return all;
     }
     const KeyLog& keyLog() const { return log_; }
-    // The first key this branch added, which no snapshot taken before on another
-    // branch holds.
-    std::optional<std::int64_t> firstKeyAddedNs() const { return first_key_added_ns_; }
     void markScene(std::int64_t) {}
 
     PlayerResult result;
@@ -221,7 +217,6 @@ private:
         switch (action.kind) {
             case Kind::Key:
                 machine.pressKey({KeyKind::Character, static_cast<std::uint8_t>(action.value)});
-                if (!first_key_added_ns_) first_key_added_ns_ = frame.time_ns;
                 break;
             case Kind::Pause:
                 paused_ = !paused_;
@@ -262,19 +257,23 @@ private:
     bool live_ = false;
     bool paused_ = false;
     std::size_t rate_index_ = normal_rate;
-    std::optional<std::int64_t> first_key_added_ns_;
 };
 
 // Plays `start` in the simulated player through `actions`, and `frames_after` frames more.
-// The resume points of the simulated runs, into their snapshots.
+// The resume points of the simulated runs, into their snapshots on the branch's
+// keys as they stand, as the players' seek loop keeps them.
 class SimulatedWatch final : public ResumeSink {
 public:
-    explicit SimulatedWatch(SnapshotStore& snapshots) : snapshots_(snapshots) {}
+    SimulatedWatch(SnapshotStore& snapshots, const SimulatedPlayer& host) : snapshots_(snapshots), host_(host) {}
     void begin(std::optional<ResumePoint>) {}
-    void atResumePoint(const Run& run, ResumePoint point) override { snapshots_.atResumePoint(run, point); }
+    void atResumePoint(const Run& run, ResumePoint point) override {
+        snapshots_.followKeys(host_.branchKeys());
+        snapshots_.atResumePoint(run, point);
+    }
 
 private:
     SnapshotStore& snapshots_;
+    const SimulatedPlayer& host_;
 };
 
 inline PlayerResult playSimulated(Session start, const std::vector<PlayerAction>& actions, SoundSettings sound,
@@ -290,7 +289,8 @@ inline PlayerResult playSimulated(Session start, const std::vector<PlayerAction>
         host.newRun(outputs, *kept);
         host.beginBranch(KeySchedule(session.keys), start_at_ns);
         SnapshotStore snapshots(snapshot_spacing_ns);
-        SimulatedWatch watch(snapshots);
+        snapshots.followKeys(session.keys);
+        SimulatedWatch watch(snapshots, host);
         std::optional<RunSnapshot> from;
         for (;;) {
             Machine machine(host, machineConfigFor(session, nullptr));
@@ -298,13 +298,10 @@ inline PlayerResult playSimulated(Session start, const std::vector<PlayerAction>
             try {
                 playToEnd(machine, outputs, &watch, from ? &*from : nullptr);
             } catch (const HostSeek& seek) {
-                const std::vector<TimedKey> old_keys = host.branchKeys();
-                const std::vector<TimedKey> keys = keysBefore(old_keys, seek.time_ns);
-                std::optional<std::int64_t> changed = firstKeyFrom(old_keys, seek.time_ns);
-                if (const auto added = host.firstKeyAddedNs()) changed = std::min(changed.value_or(*added), *added);
-                from = snapshots.branchAt(seek.time_ns, changed);
-                const std::int64_t after_ns = from ? from->last_frame_ns + 1 : 0;
-                host.beginBranch(KeySchedule(keysFrom(keys, after_ns)), seek.time_ns, keysBefore(keys, after_ns));
+                SnapshotStore::BranchStart start = snapshots.branchAt(seek.time_ns, host.branchKeys());
+                from = std::move(start.from);
+                host.beginBranch(KeySchedule(std::move(start.keys.to_come)), seek.time_ns,
+                                 std::move(start.keys.received));
                 continue;
             } catch (const SimulatedPlayer::SaveAndRestore&) {
                 Session saved = session;

@@ -39,22 +39,6 @@ void drawText(SDL_Surface& surface, int x, int y, const std::string& text, Uint3
     }
 }
 
-// The preview centred over x, its bottom edge on `bottom`, clipped to the surface.
-void drawPreview(SDL_Surface& surface, const SeekPreview& preview, int x, int bottom) {
-    const int left = std::clamp(x - preview.width / 2, 0, std::max(0, surface.w - preview.width));
-    const int top = bottom - preview.height - 4;
-    fill(surface, {left - 1, top - 1, preview.width + 2, preview.height + 2}, text_colour);
-    for (int row = 0; row < preview.height; ++row) {
-        const int y = top + row;
-        if (y < 0 || y >= surface.h) continue;
-        auto* line = reinterpret_cast<Uint32*>(static_cast<Uint8*>(surface.pixels) + y * surface.pitch);
-        for (int column = 0; column < preview.width && left + column < surface.w; ++column) {
-            const std::uint32_t rgb = preview.pixels[static_cast<std::size_t>(row * preview.width + column)];
-            line[left + column] = SDL_MapRGB(surface.format, (rgb >> 16) & 255, (rgb >> 8) & 255, rgb & 255);
-        }
-    }
-}
-
 }  // namespace
 
 std::string clockText(std::int64_t ns, bool hundredths) {
@@ -95,6 +79,26 @@ std::int64_t trackTimeNs(const SeekBarLayout& layout, int x, std::int64_t length
     return static_cast<std::int64_t>(static_cast<double>(length_ns) * along / layout.track.w);
 }
 
+namespace {
+
+// The preview centred over `x`, standing on the bar, within the surface.
+void drawPreview(SDL_Surface& surface, const Preview& preview, int x, const SeekBarLayout& layout) {
+    constexpr int border = 2;
+    const int left = std::clamp(x - Preview::width / 2, border, std::max(border, surface.w - Preview::width - border));
+    const int top = layout.bar.y - Preview::height - border - 6;
+    if (top < border || left + Preview::width > surface.w) return;
+    fill(surface, {left - border, top - border, Preview::width + 2 * border, Preview::height + 2 * border}, text_colour);
+    const std::uint8_t* rgb = preview.rgb.data();
+    for (int y = 0; y < Preview::height; ++y) {
+        auto* row = reinterpret_cast<Uint32*>(static_cast<std::uint8_t*>(surface.pixels) + (top + y) * surface.pitch) + left;
+        for (int column = 0; column < Preview::width; ++column, rgb += 3) {
+            row[column] = SDL_MapRGB(surface.format, rgb[0], rgb[1], rgb[2]);
+        }
+    }
+}
+
+}  // namespace
+
 void Overlay::draw(SDL_Surface& surface, const SeekBarState& bar, bool pinned, Clock::time_point now) const {
     if (SDL_MUSTLOCK(&surface)) SDL_LockSurface(&surface);
     if (now < message_until_) {
@@ -128,7 +132,9 @@ void Overlay::draw(SDL_Surface& surface, const SeekBarState& bar, bool pinned, C
         }
         fill(surface, {here - 2, layout.track.y - 6, 4, layout.track.h + 12}, text_colour);
         drawText(surface, layout.track.x + layout.track.w + 8, layout.bar.y + 6, seekBarText(bar), text_colour);
-        if (const SeekPreview* preview = bar.preview) drawPreview(surface, *preview, xAt(preview->time_ns), layout.bar.y);
+        if (bar.hover_x && bar.preview && bar.preview->rgb.size() == Preview::width * Preview::height * 3u) {
+            drawPreview(surface, *bar.preview, *bar.hover_x, layout);
+        }
     }
     if (SDL_MUSTLOCK(&surface)) SDL_UnlockSurface(&surface);
 }

@@ -10,25 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/preview.h"
+
 namespace dv {
-
-// A small picture of the run at a time on the track, shown above the bar
-// where the pointer is.
-struct SeekPreview {
-    std::int64_t time_ns = 0;
-    int width = 0;
-    int height = 0;
-    std::vector<std::uint32_t> pixels;  // 0xRRGGBB, row by row
-};
-
-// Where previews come from: a picture of the run at `time_ns`, or none (yet).
-class SeekPreviews {
-public:
-    virtual const SeekPreview* previewAt(std::int64_t time_ns) = 0;
-
-protected:
-    ~SeekPreviews() = default;
-};
 
 // What the seek bar shows.
 struct SeekBarState {
@@ -38,7 +22,8 @@ struct SeekBarState {
     bool paused = false;                  // the time then shows hundredths, to tell each frame
     double rate = 1.0;
     std::optional<std::int64_t> seeking_to_ns;  // a seek played unseen: the bar fills toward it
-    const SeekPreview* preview = nullptr;       // under the pointer
+    std::optional<int> hover_x;           // the pointer over the track: its time's preview shows above
+    const Preview* preview = nullptr;     // the latest made for it
 };
 
 // The seek bar's time, e.g. "1:02.5", "0:02.03" with `hundredths`.

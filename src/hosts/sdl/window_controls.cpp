@@ -37,17 +37,39 @@ bool WindowControls::barShown() const {
 
 SeekBarState WindowControls::bar(std::int64_t position_ns) const {
     SeekBarState bar = seekBarState(control_, position_ns);
-    if (!previews_ || !pointer_ || !barShown()) return bar;
-    const SDL_Point size = picture_.size();
-    const SeekBarLayout layout = seekBarLayout(size.x, size.y);
-    if (SDL_PointInRect(&*pointer_, &layout.bar) && pointer_->x >= layout.track.x) {
-        bar.preview = previews_->previewAt(trackTimeNs(layout, pointer_->x, control_.lengthNs()));
+    if (barShown()) {
+        bar.hover_x = hover_x_;
+        bar.preview = preview_ ? &*preview_ : nullptr;
     }
     return bar;
 }
 
 void WindowControls::show(const Frame& frame) {
     picture_.show(frame, bar(frame.time_ns), control_.paused() || control_.seekingTo());
+}
+
+bool WindowControls::takePreview() {
+    if (!ahead_) return false;
+    std::optional<Preview> made = ahead_->takePreview();
+    if (!made) return false;
+    preview_ = std::move(made);
+    return hover_x_.has_value();
+}
+
+void WindowControls::hover(int x, int y) {
+    const SDL_Point size = picture_.size();
+    const SeekBarLayout layout = seekBarLayout(size.x, size.y);
+    const SDL_Point at{x, y};
+    if (!ahead_ || size.x == 0 || !SDL_PointInRect(&at, &layout.bar) || x < layout.track.x ||
+        x > layout.track.x + layout.track.w) {
+        hover_x_.reset();
+        return;
+    }
+    hover_x_ = x;
+    const std::int64_t time_ns = trackTimeNs(layout, x, control_.lengthNs());
+    if (asked_ns_ == time_ns) return;
+    asked_ns_ = time_ns;
+    ahead_->askPreview(time_ns);
 }
 
 void WindowControls::takeEvents(const Frame& frame, MachinePort& machine) {
@@ -60,6 +82,7 @@ void WindowControls::takeEvent(const SDL_Event& event, const Frame& frame, Machi
     switch (event.type) {
         case SDL_QUIT: throw HostQuit{};
         case SDL_WINDOWEVENT:
+            if (event.window.event == SDL_WINDOWEVENT_LEAVE) hover_x_.reset();
             if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
                 event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
                 picture_.invalidate();
@@ -88,6 +111,7 @@ void WindowControls::takeEvent(const SDL_Event& event, const Frame& frame, Machi
                 picture_.overlay().showBar(now());
             }
             pointer_ = SDL_Point{event.motion.x, event.motion.y};
+            hover(event.motion.x, event.motion.y);
             if (dragging_) seekToBar(event.motion.x);
             break;
         case SDL_MOUSEBUTTONDOWN: takeClick(event.button, frame, machine); break;

@@ -12,6 +12,7 @@
 #include "hosts/sdl/key_mapping.h"
 #include "hosts/sdl/window_picture.h"
 #include "hosts/sdl/window_sound.h"
+#include "platform/preview.h"
 #include "session/time_control.h"
 
 namespace dv {
@@ -43,11 +44,17 @@ public:
     void show(const Frame& frame);
     // The seek bar as it stands at `position_ns`, with the preview under the pointer.
     SeekBarState bar(std::int64_t position_ns) const;
-    void setPreviews(SeekPreviews* previews) { previews_ = previews; }
+
+    // Where the previews of the times under the pointer on the seek bar come from.
+    void playAhead(PlayAhead& ahead) { ahead_ = &ahead; }
+    // Picks up a preview made since; true when there is a new one to show.
+    bool takePreview();
 
 private:
     void takeClick(const SDL_MouseButtonEvent& click, const Frame& frame, MachinePort& machine);
     void seekToBar(int x);
+    // The pointer at (x, y): over the track, the preview of the time under it is asked for.
+    void hover(int x, int y);
     void act(PlayerKey key, const Frame& frame);
     void toggleRecording();
     void saveScreenshot();
@@ -62,7 +69,10 @@ private:
     bool dragging_ = false;
     std::optional<SDL_Point> pointer_;  // where the mouse was last seen
     bool rate_changed_ = false;
-    SeekPreviews* previews_ = nullptr;
+    PlayAhead* ahead_ = nullptr;
+    std::optional<int> hover_x_;             // the pointer over the track
+    std::optional<std::int64_t> asked_ns_;   // the preview asked for last
+    std::optional<Preview> preview_;
 };
 
 }  // namespace dv

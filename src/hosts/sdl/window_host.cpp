@@ -45,6 +45,10 @@ constexpr int paused_wait_ms = 15;
 // the window's events taken in meanwhile.
 constexpr std::chrono::milliseconds long_wait{20};
 
+// How far past the run so far the run played ahead goes: a seek or a preview
+// within it finds a snapshot there.
+constexpr std::int64_t ahead_span_ns = 600'000'000'000;
+
 void report(const std::string& message) { std::fprintf(stderr, "dangavilkiai: %s\n", message.c_str()); }
 
 }  // namespace
@@ -162,6 +166,8 @@ struct WindowHost::State {
         if (control.goesLive()) goLive(frame, machine);
         waitUntilDue(frame, machine);
         sound.playUpTo(frame.time_ns, control.rate());
+        if (ahead) ahead->playUpTo(std::max(control.lengthNs(), frame.time_ns) + ahead_span_ns);
+        controls.takePreview();
         controls.show(frame);
         sound.openOnce(machine);
         control.deliverDue(frame.time_ns, machine);
@@ -225,6 +231,7 @@ struct WindowHost::State {
             }
             if (QuitSignals::quitRequested()) throw HostQuit{};
             showTitle(machine);
+            if (controls.takePreview()) controls.show(frame);
             if (picture.overlay().shown(Clock::now()) != overlay_was_shown) controls.show(frame);
             overlay_was_shown = picture.overlay().shown(Clock::now());
         }
@@ -258,6 +265,7 @@ struct WindowHost::State {
     WindowControls controls;
     WindowTitle title;
     std::optional<Pacer> pacer;
+    PlayAhead* ahead = nullptr;
     Clock::time_point slice_ends{};
     bool overlay_was_shown = false;
 };
@@ -288,7 +296,10 @@ std::vector<TimedKey> WindowHost::branchKeys() const { return state_->control.br
 
 void WindowHost::markScene(std::int64_t time_ns) { state_->control.markScene(time_ns); }
 
-void WindowHost::setPreviews(SeekPreviews* previews) { state_->controls.setPreviews(previews); }
+void WindowHost::playAhead(PlayAhead& ahead) {
+    state_->ahead = &ahead;
+    state_->controls.playAhead(ahead);
+}
 
 void WindowHost::tourWith(const Tour* tour) { state_->control.tourWith(tour); }
 

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "capture/capture.h"
+#include "platform/preview.h"
 #include "platform/speaker_voice.h"
 #include "session/key_log.h"
 #include "session/seeking_host.h"
@@ -22,7 +23,6 @@ struct SDL_Window;
 namespace dv {
 
 class CrtScreen;
-class SeekPreviews;
 
 // Whether SDL reaches a display to open a window on. With none reachable, SDL
 // falls back to drawing off screen; then `why` (if given) receives what keeps a
@@ -106,8 +106,9 @@ public:
     const KeyLog& shownLog() const override;
     // Whether the run has shown any frame.
     bool shownAny() const;
-    // Where the seek bar's previews come from; none without.
-    void setPreviews(SeekPreviews* previews);
+    // A run played ahead: it plays some minutes past the run so far, and makes the
+    // previews of the seek bar.
+    void playAhead(PlayAhead& ahead);
     void tourWith(const Tour* tour) override;
 
 private:
