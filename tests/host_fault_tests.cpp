@@ -58,7 +58,7 @@ TEST_F(WindowFaults, WithoutSoundItSaysWhyInOneLinePlaysOnAndEndsWithStatusZero)
          {{"SDL_AUDIODRIVER", "disk"}, {"SDL_DISKAUDIOFILE", (folder_ / "missing" / "sound.raw").string()}},
          device_line,
          "SIGTERM"},
-        {"--mute", {"--mute"}, {}, "dangavilkiai: playing without sound (--mute)", "ctrl+F9"},
+        {"--mute", {"--mute"}, {}, "dangavilkiai: playing without sound (--mute; Ctrl+F8 turns it on)", "ctrl+F9"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -210,6 +210,24 @@ TEST(KeyFlood, SixtyKeysAtOnceAreReadInTheOrderTheyCameAndTheShowEndsAsUsual) {
 // A hundred keys typed as fast as X delivers them: the keyboard drops what it
 // cannot hold, the show runs on through its scenes, and the window still
 // answers Ctrl+F9 at once.
+// Sound kept off by --mute is turned on by Ctrl+F8 (the device opened then), not
+// "turned off" again.
+TEST_F(WindowFaults, CtrlF8AfterMuteTurnsTheSoundOn) {
+    auto player = startPlayer({"--mute", "--no-config"},
+                              {{"SDL_AUDIODRIVER", "disk"}, {"SDL_DISKAUDIOFILE", (folder_ / "sound.raw").string()}});
+    const std::string window = windowOf(*player);
+    ASSERT_FALSE(window.empty()) << playerStderr();
+    std::this_thread::sleep_for(500ms);
+    x("xdotool key --window " + window + " ctrl+F8");
+    for (int i = 0; i < 100 && playerStderr().find("sound on") == std::string::npos; ++i) {
+        std::this_thread::sleep_for(20ms);
+    }
+    pressCtrlF9(window);
+    EXPECT_TRUE(exitedWith(player->waitFor(10s), 0));
+    EXPECT_EQ(playerStderr(),
+              "dangavilkiai: playing without sound (--mute; Ctrl+F8 turns it on)\ndangavilkiai: sound on\n");
+}
+
 TEST_F(WindowFaults, ABurstOfAHundredKeysNeitherCrashesNorStallsIt) {
     const fs::path trace_path = folder_ / "trace.txt";
     auto player = startPlayer({"--mute", "--trace", trace_path.string()});
@@ -231,7 +249,7 @@ TEST_F(WindowFaults, ABurstOfAHundredKeysNeitherCrashesNorStallsIt) {
     // The keys reached the show: it read some of them.
     const std::string trace = slurp(trace_path);
     EXPECT_NE(trace.find("readKey -> \"a\""), std::string::npos);
-    EXPECT_EQ(playerStderr(), "dangavilkiai: playing without sound (--mute)\n");
+    EXPECT_EQ(playerStderr(), "dangavilkiai: playing without sound (--mute; Ctrl+F8 turns it on)\n");
 }
 
 }  // namespace

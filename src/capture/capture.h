@@ -169,9 +169,9 @@ std::string claimNumberedPath(const std::filesystem::path& folder, std::string_v
 
 // Ctrl+F5: the frame saved as an indexed PNG under the next numbered name in
 // `folder`; says on stderr where (the whole path), or why it could not. Returns
-// the whole path of the file saved.
-std::optional<std::filesystem::path> saveNumberedScreenshot(const Frame& frame,
-                                                            const std::filesystem::path& folder);
+// the whole path of the file saved; throws RecordError (the name claimed given
+// back) when it could not be saved.
+std::filesystem::path saveNumberedScreenshot(const Frame& frame, const std::filesystem::path& folder);
 
 // The video that Ctrl+F7 starts and stops: each start records to the next
 // numbered name in a folder, each stop finishes that file. As a Recorder it takes

@@ -42,8 +42,7 @@ std::unique_ptr<Recorder> openScreenshotRecorder(const Screenshot& screenshot) {
     return std::make_unique<ScreenshotRecorder>(screenshot);
 }
 
-std::optional<std::filesystem::path> saveNumberedScreenshot(const Frame& frame,
-                                                            const std::filesystem::path& folder) {
+std::filesystem::path saveNumberedScreenshot(const Frame& frame, const std::filesystem::path& folder) {
     std::string path;
     try {
         path = claimNumberedPath(std::filesystem::absolute(folder), ".png");
@@ -55,7 +54,7 @@ std::optional<std::filesystem::path> saveNumberedScreenshot(const Frame& frame,
         std::error_code ignored;
         if (!path.empty()) std::filesystem::remove(path, ignored);
         std::fprintf(stderr, "dangavilkiai: no screenshot: %s\n", error.what());
-        return std::nullopt;
+        throw;
     }
 }
 

@@ -65,9 +65,10 @@ SoundFeed::Chunk SoundFeed::upTo(std::int64_t time_ns, std::int64_t queued_sampl
     return chunk;
 }
 
-AudioOutput::AudioOutput(const Speaker& speaker, bool mute, SoundSettings sound) : feed_(speaker, sound) {
+AudioOutput::AudioOutput(const Speaker& speaker, bool mute, SoundSettings sound)
+    : feed_(speaker, sound), muted_(mute) {
     if (mute) {
-        std::fputs("dangavilkiai: playing without sound (--mute)\n", stderr);
+        std::fputs("dangavilkiai: playing without sound (--mute; Ctrl+F8 turns it on)\n", stderr);
         return;
     }
     std::string why;
@@ -78,6 +79,22 @@ AudioOutput::AudioOutput(const Speaker& speaker, bool mute, SoundSettings sound)
         return;
     }
     SDL_PauseAudioDevice(device_, 0);
+}
+
+std::string AudioOutput::toggleMuted(const Speaker& speaker, std::int64_t time_ns) {
+    if (!muted_) {
+        muted_ = true;
+        return "sound off (Ctrl+F8 turns it on)";
+    }
+    if (device_ == 0) {
+        std::string why;
+        device_ = openDevice(why);
+        if (device_ == 0) return "no sound: no audio device (" + why + ")";
+        SDL_PauseAudioDevice(device_, 0);
+    }
+    muted_ = false;
+    follow(speaker, time_ns);
+    return "sound on";
 }
 
 AudioOutput::~AudioOutput() {

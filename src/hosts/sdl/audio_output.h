@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "platform/speaker.h"
@@ -75,9 +76,10 @@ public:
     // Queues the speaker's samples up to virtual time `time_ns`.
     void playUpTo(std::int64_t time_ns);
 
-    // Ctrl+F8: silence from now on, or sound again; the queue's timing is kept.
-    // Returns whether the sound is now muted.
-    bool toggleMuted() { return muted_ = !muted_; }
+    // Ctrl+F8: silence from now on, or sound again from `time_ns` on (opening the
+    // device that --mute or a failed opening left closed). Returns the line that
+    // confirms it.
+    std::string toggleMuted(const Speaker& speaker, std::int64_t time_ns);
 
 private:
     SoundFeed feed_;

@@ -97,7 +97,7 @@ void WindowControls::takeEvent(const SDL_Event& event, const Frame& frame, Machi
             const KeyAction action =
                 mapKeyDown(event.key.keysym.sym, event.key.keysym.mod, event.key.repeat != 0);
             if (action.show_key && !seeking) machine.pressKey(*action.show_key);
-            if (action.player_key) act(*action.player_key, frame);
+            if (action.player_key) act(*action.player_key, frame, machine);
             break;
         }
         case SDL_TEXTINPUT:
@@ -123,7 +123,7 @@ void WindowControls::takeEvent(const SDL_Event& event, const Frame& frame, Machi
     }
 }
 
-void WindowControls::takeClick(const SDL_MouseButtonEvent& click, const Frame& frame, MachinePort&) {
+void WindowControls::takeClick(const SDL_MouseButtonEvent& click, const Frame& frame, MachinePort& machine) {
     if (click.button != SDL_BUTTON_LEFT) return;
     if (!barShown()) {
         picture_.overlay().showBar(now());
@@ -134,7 +134,7 @@ void WindowControls::takeClick(const SDL_MouseButtonEvent& click, const Frame& f
     const SDL_Point at{click.x, click.y};
     if (!SDL_PointInRect(&at, &layout.bar)) return;
     if (SDL_PointInRect(&at, &layout.button)) {
-        act(PlayerKey::TogglePause, frame);
+        act(PlayerKey::TogglePause, frame, machine);
         return;
     }
     dragging_ = true;
@@ -148,7 +148,7 @@ void WindowControls::seekToBar(int x) {
     control_.seekTo(trackTimeNs(seekBarLayout(size.x, size.y), x, control_.lengthNs()));
 }
 
-void WindowControls::act(PlayerKey key, const Frame& frame) {
+void WindowControls::act(PlayerKey key, const Frame& frame, const MachinePort& machine) {
     switch (key) {
         case PlayerKey::ToggleFullScreen: {
             const bool full = (SDL_GetWindowFlags(&window_) & SDL_WINDOW_FULLSCREEN) != 0;
@@ -158,7 +158,11 @@ void WindowControls::act(PlayerKey key, const Frame& frame) {
         }
         case PlayerKey::Screenshot: saveScreenshot(); break;
         case PlayerKey::ToggleRecording: toggleRecording(); break;
-        case PlayerKey::ToggleMute: sound_.toggleMute(); break;
+        case PlayerKey::ToggleMute:
+            if (const std::string said = sound_.toggleMute(machine, frame.time_ns); !said.empty()) {
+                picture_.overlay().showMessage(said, now());
+            }
+            break;
         case PlayerKey::Quit: throw HostQuit{};
         case PlayerKey::TogglePause:
             control_.togglePause(frame);
@@ -194,13 +198,17 @@ void WindowControls::toggleRecording() {
         picture_.overlay().showMessage(message, now());
     } catch (const RecordError& error) {
         report(error.what());
+        picture_.overlay().showMessage(error.what(), now());
     }
 }
 
 void WindowControls::saveScreenshot() {
     if (!picture_.shown().attributes) return;
-    if (const auto path = saveNumberedScreenshot(picture_.shown(), output_folder_)) {
-        picture_.overlay().showMessage("saved " + path->string(), now());
+    try {
+        const std::filesystem::path path = saveNumberedScreenshot(picture_.shown(), output_folder_);
+        picture_.overlay().showMessage("saved " + path.string(), now());
+    } catch (const RecordError& error) {
+        picture_.overlay().showMessage(std::string("no screenshot: ") + error.what(), now());
     }
 }
 

@@ -55,7 +55,7 @@ private:
     void seekToBar(int x);
     // The pointer at (x, y): over the track, the preview of the time under it is asked for.
     void hover(int x, int y);
-    void act(PlayerKey key, const Frame& frame);
+    void act(PlayerKey key, const Frame& frame, const MachinePort& machine);
     void toggleRecording();
     void saveScreenshot();
 

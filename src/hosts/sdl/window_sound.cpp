@@ -19,9 +19,11 @@ void WindowSound::openOnce(const MachinePort& machine) {
     audio_->follow(machine.speaker(), from_ns_);
 }
 
-void WindowSound::toggleMute() {
-    if (!audio_) return;
-    std::fprintf(stderr, "dangavilkiai: %s\n", audio_->toggleMuted() ? "sound off (Ctrl+F8 turns it on)" : "sound on");
+std::string WindowSound::toggleMute(const MachinePort& machine, std::int64_t time_ns) {
+    if (!audio_) return {};
+    const std::string said = audio_->toggleMuted(machine.speaker(), time_ns);
+    std::fprintf(stderr, "dangavilkiai: %s\n", said.c_str());
+    return said;
 }
 
 }  // namespace dv

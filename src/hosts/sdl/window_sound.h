@@ -5,6 +5,7 @@
 // normal rate only.
 #include <cstdint>
 #include <optional>
+#include <string>
 
 #include "hosts/sdl/audio_output.h"
 #include "platform/host.h"
@@ -24,8 +25,9 @@ public:
     // milliseconds, and the samples from where the sound follows on are queued
     // at the next frame all the same.
     void openOnce(const MachinePort& machine);
-    // Ctrl+F8; said on stderr.
-    void toggleMute();
+    // Ctrl+F8 at the frame at `time_ns`; said on stderr, and returned to be shown
+    // (empty before the sound is set up).
+    std::string toggleMute(const MachinePort& machine, std::int64_t time_ns);
 
 private:
     bool mute_;
