@@ -133,10 +133,24 @@ export function callGraph(wasmPath, symbolsPath) {
   const pointerIndices = new Set(words.filter((a) => !inVtable.has(a)).map(word).filter(isTableIndex));
 
   const functions = new Map();
+  const callSites = new Map();  // function -> the operands of each direct call of it
+  const calledWith = (name, operands) => {
+    if (!callSites.has(name)) callSites.set(name, []);
+    callSites.get(name).push(operands);
+  };
   for (const func of defined) {
     const calls = new Set();
     const slotTypes = new Set();     // 'K type': the call of slot K/4
     const pointerTypes = new Set();
+    const paramPointers = [];        // calls through a parameter: { param, type }
+    const params = func.filter((part) => Array.isArray(part) && part[0] === 'param').map((part) => part[1]);
+    const assigned = new Set();
+    const findAssigned = (node) => {
+      if (!Array.isArray(node)) return;
+      if (node[0] === 'local.set' || node[0] === 'local.tee') assigned.add(node[1]);
+      node.forEach(findAssigned);
+    };
+    findAssigned(func);
     // The vtable slot offset a call target was loaded from, or null: a load of a
     // slot (i32.load offset=K (i32.load OBJECT)), also by way of the local it was
     // last set to before the call.
@@ -151,6 +165,10 @@ export function callGraph(wasmPath, symbolsPath) {
       return offset ? Number(offset.slice(7)) : 0;
     };
     const indirect = (target, type) => {
+      if (Array.isArray(target) && target[0] === 'local.get' && params.includes(target[1]) && !assigned.has(target[1])) {
+        paramPointers.push({ param: params.indexOf(target[1]), type });
+        return;
+      }
       const slot = slotOf(target);
       if (slot === null) pointerTypes.add(type);
       else slotTypes.add(`${slot} ${type}`);
@@ -163,10 +181,15 @@ export function callGraph(wasmPath, symbolsPath) {
       if (node[0] === 'call') {
         const callee = nameOf(node[1]);
         calls.add(callee);
+        calledWith(callee, node.slice(2));
         if (/invoke_/.test(callee)) {
           const target = node[2];
-          if (Array.isArray(target) && target[0] === 'i32.const') calls.add(nameOf(table[Number(target[1])]));
-          else indirect(target, typeOfInvoke(callee));
+          if (Array.isArray(target) && target[0] === 'i32.const') {
+            calls.add(nameOf(table[Number(target[1])]));
+            calledWith(nameOf(table[Number(target[1])]), node.slice(3));
+          } else {
+            indirect(target, typeOfInvoke(callee));
+          }
         }
       } else if (node[0] === 'call_indirect') {
         const type = node.find((part) => Array.isArray(part) && part[0] === 'type');
@@ -189,9 +212,24 @@ export function callGraph(wasmPath, symbolsPath) {
       });
     };
     keep(func);
-    functions.set(nameOf(func[1]), { type: typeOfFunc(func), calls, slotTypes, pointerTypes });
+    functions.set(nameOf(func[1]), { type: typeOfFunc(func), calls, slotTypes, pointerTypes, paramPointers });
   }
   const entry = (index) => ({ name: nameOf(table[index]), type: functions.get(nameOf(table[index]))?.type });
+  // A call through a parameter (as in the functions binaryen merges, which take
+  // the callee as one): the functions every caller passes there as a constant,
+  // unless a caller passes anything else or the function may be called through
+  // the table.
+  const inTable = new Set(table.map(nameOf));
+  for (const [name, f] of functions) {
+    for (const { param, type } of f.paramPointers) {
+      const passed = (callSites.get(name) || []).map((operands) => operands[param]);
+      if (inTable.has(name) || !passed.every((e) => Array.isArray(e) && e[0] === 'i32.const')) {
+        f.pointerTypes.add(type);
+      } else {
+        for (const e of passed) f.calls.add(nameOf(table[Number(e[1])]));
+      }
+    }
+  }
   // What a call of slot K/4 of type T may reach, and a call through any other pointer.
   const slotTargets = new Map();
   for (const slots of vtableSlots) {
@@ -244,7 +282,8 @@ export function yieldingImports(bridgeSource) {
 // The list for the page as built, as src/hosts/web/asyncify_only.txt holds it:
 //   node web/tests/unwinding.mjs > src/hosts/web/asyncify_only.txt
 export function unwindingList(buildFolder, repository) {
-  const graph = callGraph(path.join(buildFolder, 'site/dangavilkiai.wasm'), path.join(buildFolder, 'dangavilkiai.symbols'));
+  const plain = path.join(buildFolder, 'plain');
+  const graph = callGraph(path.join(plain, 'dangavilkiai.wasm'), path.join(plain, 'dangavilkiai.js.symbols'));
   return [...unwinding(graph, yieldingImports(path.join(repository, 'src/hosts/web/page_bridge.cpp')))].sort();
 }
 
