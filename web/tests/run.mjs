@@ -9,8 +9,9 @@ import { tests as appTests } from './app_tests.mjs';
 import { tests as playerTests } from './player_tests.mjs';
 import { tests as sizeTests } from './size_tests.mjs';
 import { tests as auditTests } from './audit_tests.mjs';
+import { tests as keyboardTests } from './keyboard_tests.mjs';
 
 const only = process.argv[2];
-const all = [...sizeTests, ...pageTests, ...keyTests, ...audioTests, ...frameTests, ...appTests, ...playerTests, ...auditTests];
+const all = [...sizeTests, ...pageTests, ...keyTests, ...audioTests, ...frameTests, ...appTests, ...playerTests, ...keyboardTests, ...auditTests];
 const failed = await runTests(only ? all.filter(([name]) => name.includes(only)) : all);
 process.exitCode = failed > 0 ? 1 : 0;
