@@ -5,14 +5,19 @@
 // - directly,
 // - through an invoke_* import of the exception glue, whose first operand is the
 //   callee's table index (a constant for a direct call in a try),
-// - through a virtual call (the slot loaded from the object's vtable): any
-//   function of the call's type whose table index the data holds (every vtable
-//   is in the data),
+// - through a virtual call (a slot loaded from the object's vtable, also by way
+//   of the local it was last set to): any function of the call's type in that
+//   slot of any vtable, the vtables read from the data,
+// - through a parameter never set in the function (binaryen's merged functions
+//   take their callee as one): the constants the callers pass there,
 // - or through any other function pointer: any function of the call's type that
-//   is in the table at all.
+//   the data holds outside the vtables or the code hands on as a constant; the
+//   C library's own pointers (a stream's read and write) lead only into the C
+//   library, since the page hands it none.
 //
-// Reads the module as binaryen's wasm-dis prints it (functions $0, $1, ...,
-// imports $fimport$0, ...), and the names from emcc's --emit-symbol-map.
+// Reads an uninstrumented build of the module as binaryen's wasm-dis prints it
+// (functions $0, $1, ..., imports $fimport$0, ...), and the names from emcc's
+// --emit-symbol-map.
 import { execFileSync } from 'node:child_process';
 import { readFileSync } from 'node:fs';
 import path from 'node:path';
