@@ -1,11 +1,13 @@
 // What the page downloads: the module and its glue stay within their bound, and
 // Asyncify instruments exactly the functions that can be on the stack when the
 // show yields to the browser.
-import { readFileSync } from 'node:fs';
+import { execFileSync } from 'node:child_process';
+import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { gzipSync } from 'node:zlib';
 import { check, repository, site } from './harness.mjs';
-import { unwindingList } from './unwinding.mjs';
+import { callGraph, unwinding, unwindingList } from './unwinding.mjs';
 
 const boundBytes = 80_000;
 const build = path.dirname(site);
@@ -37,5 +39,22 @@ export const tests = [
       `(node web/tests/unwinding.mjs > ${path.relative(repository, listFile)}):\n` +
       missing.map((name) => `  missing (may yield, not instrumented): ${name}`).concat(
         extra.map((name) => `  listed but cannot yield: ${name}`)).join('\n'));
+  }],
+
+  ['the analysis follows each way a call reaches a yield, and no other (a small module)', async () => {
+    const folder = mkdtempSync(path.join(tmpdir(), 'dv-unwinding-'));
+    try {
+      const wasm = path.join(folder, 'fixture.wasm');
+      execFileSync('wasm-as', [path.join(repository, 'web/tests/fixtures/unwinding.wat'), '-o', wasm]);
+      // Imports first, then the functions in the order the module defines them.
+      const order = ['yield_now', 'invoke_vi', 'present', 'other_slot', 'op', 'op_other', 'scene', 'scene_quiet',
+        'merged', 'uses_merged', 'target', 'quiet'];
+      writeFileSync(path.join(folder, 'fixture.symbols'), order.map((name, i) => `${i}:${name}`).join('\n'));
+      const found = [...unwinding(callGraph(wasm, path.join(folder, 'fixture.symbols')), ['yield_now'])].sort();
+      const expected = ['merged', 'op', 'present', 'scene', 'target', 'uses_merged'];
+      check(found.join(' ') === expected.join(' '), `found ${found.join(' ')}, not ${expected.join(' ')}`);
+    } finally {
+      rmSync(folder, { recursive: true, force: true });
+    }
   }],
 ];
