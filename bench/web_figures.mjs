@@ -1,7 +1,11 @@
 // The web page's figures (docs/web.md): size, first frame, frames, pace and busy
-// share over a whole run of the show, and what a seek costs, in headless Chromium. Not a test: it
-// prints what it measures. Needs the built page and web/node_modules:
+// share over a whole run of the show, the show's work per animation frame and
+// the main thread's time per second while it plays, and what a seek costs, in
+// headless Chromium. Not a test: it prints what it measures. Needs the built
+// page and web/node_modules:
 //   cmake --preset web && cmake --build --preset web && node bench/web_figures.mjs
+//   node bench/web_figures.mjs --brief   the work per frame and per second only
+//                                        (tools/web_test.sh runs this)
 import { readFileSync } from 'node:fs';
 import path from 'node:path';
 import { gzipSync } from 'node:zlib';
@@ -13,71 +17,125 @@ const wasm = gzipped('dangavilkiai.wasm');
 const glue = gzipped('dangavilkiai.js');
 console.log(`gzipped: .wasm ${kilobytes(wasm)} + .js ${kilobytes(glue)} = ${kilobytes(wasm + glue)}`);
 
+// Records, in the page, how long the show works after each animation frame: from
+// coming back from one to asking for the next.
+function recordShowWork() {
+  window.dvShowWork = [];
+  const watch = () => {
+    if (!window.dvPage) { setTimeout(watch, 0); return; }
+    const next = window.dvPage.awaitAnimationFrame;
+    let resumed = null;
+    window.dvPage.awaitAnimationFrame = () => {
+      if (resumed !== null) window.dvShowWork.push(performance.now() - resumed);
+      return next().then((stamp) => { resumed = performance.now(); return stamp; });
+    };
+  };
+  watch();
+}
+
+const quantile = (values, q) => [...values].sort((a, b) => a - b)[Math.min(values.length - 1, Math.floor(q * values.length))];
+
+// The show's work per animation frame, and the main thread's busy time per second
+// (every task the browser ran on it: the show, style, layout, paint, garbage
+// collection), while the whole show plays for `seconds`.
+async function frameCost(session, seconds) {
+  const { page, problems, close } = await openPage(session, 'seed=5&keys=1:space,8:space,12:space', { before: recordShowWork });
+  const cdp = await page.context().newCDPSession(page);
+  await cdp.send('Performance.enable');
+  const taskSeconds = async () => (await cdp.send('Performance.getMetrics')).metrics
+    .find((metric) => metric.name === 'TaskDuration').value;
+  await start(page);
+  await page.waitForTimeout(500);
+  await page.evaluate(() => { window.dvShowWork.length = 0; });
+  const perSecond = [];
+  const framesBefore = await page.evaluate(() => window.dvPage.stats.framesPresented);
+  for (let second = 0; second < seconds; ++second) {
+    const [task, wall] = [await taskSeconds(), await page.evaluate(() => performance.now())];
+    await page.waitForTimeout(1000);
+    const [taskAfter, wallAfter] = [await taskSeconds(), await page.evaluate(() => performance.now())];
+    perSecond.push((1000 * (taskAfter - task)) / ((wallAfter - wall) / 1000));
+  }
+  const { work, frames } = await page.evaluate(() => ({ work: window.dvShowWork, frames: window.dvPage.stats.framesPresented }));
+  await close();
+  const mean = work.reduce((sum, ms) => sum + ms, 0) / work.length;
+  console.log(`show work per animation frame over ${work.length} (${((frames - framesBefore) / work.length).toFixed(2)} frames presented each): `
+    + `mean ${mean.toFixed(2)} ms, median ${quantile(work, 0.5).toFixed(2)} ms, 95th percentile ${quantile(work, 0.95).toFixed(2)} ms, `
+    + `max ${Math.max(...work).toFixed(2)} ms`);
+  console.log(`main thread busy per second: ${perSecond.map((ms) => ms.toFixed(0)).join(', ')} ms `
+    + `(median ${quantile(perSecond, 0.5).toFixed(0)} ms)`);
+  if (problems.length > 0) console.log(`console: ${problems.join('; ')}`);
+}
+
 const session = { server: await startServer() };
 session.browser = await startBrowser();
 try {
-  const firsts = [];
-  for (let load = 0; load < 7; ++load) {
-    const { page, close } = await openPage(session);
-    await firstFrame(page);
-    firsts.push(await page.evaluate(() => window.dvPage.stats.firstFrameMs));
-    await close();
-  }
-  console.log(`first frame after navigation: ${firsts.map((ms) => ms.toFixed(0)).join(', ')} ms`);
-
-  // The whole show: night scene, saucer scene, departure, burst, rain, title, end.
-  const { page, problems, close } = await openPage(session, 'seed=5&keys=1:space,8:space,12:space');
-  await start(page);
-  const read = () => page.evaluate(() => ({
-    frames: window.dvPage.stats.framesPresented, virtualNs: window.dvPage.stats.lastTimeNs,
-    busyMs: window.dvPage.stats.busyMs, wallMs: performance.now(),
-    ended: !document.getElementById('overlay').hidden,
-  }));
-  let previous = await read();
-  for (let second = 0; second < 40 && !previous.ended; ++second) {
-    await page.waitForTimeout(1000);
-    const now = await read();
-    const wallS = (now.wallMs - previous.wallMs) / 1000;
-    console.log(`virtual ${(now.virtualNs / 1e9).toFixed(1)} s: ${((now.frames - previous.frames) / wallS).toFixed(1)} frames/s, `
-      + `pace ${((now.virtualNs - previous.virtualNs) / 1e9 / wallS).toFixed(3)}, `
-      + `busy ${((100 * (now.busyMs - previous.busyMs)) / (now.wallMs - previous.wallMs)).toFixed(1)} %`
-      + (now.ended ? ' (the show ended in this second)' : ''));
-    previous = now;
-  }
-  console.log(`console: ${problems.join('; ') || 'nothing'}`);
-  await close();
-
-  // Seeks: the address's start-at plays the run unseen up to it, as a seek does;
-  // the first frame's time after navigation less a plain load's is what it costs.
-  const plain = Math.min(...firsts);
-  for (const [name, query] of [
-    ['the end of the reference run (54 s)', 'seed=42&start-time=21:00:00&keys=12:space,40:space,50:space&start-at=54'],
-    ['one hour in the saucer scene', 'seed=42&start-time=21:00:00&keys=12:space&start-at=3600']]) {
-    const { page: seekPage, close: closeSeek } = await openPage(session, query);
-    await seekPage.waitForFunction(() => window.dvPage.stats.framesPresented > 0, null, { timeout: 120000 });
-    const ms = await seekPage.evaluate(() => window.dvPage.stats.firstFrameMs);
-    console.log(`seek to ${name}: first frame ${ms.toFixed(0)} ms after navigation, about ${(ms - plain).toFixed(0)} ms more than a plain load`);
-    // Then seeks back with the slider, paused, from the snapshots the run kept on its way.
-    await start(seekPage);
-    await seekPage.keyboard.press('Control+F6');
-    await seekPage.waitForFunction(() => document.title.includes('[paused]'), null, { timeout: 5000 });
-    const length = await seekPage.evaluate(() => window.dvPage.player.lengthNs);
-    for (const fraction of [0.5, 0.99]) {
-      const target = Math.floor((length * fraction) / 1e6) * 1e6;
-      const seekMs = await seekPage.evaluate(async (t) => {
-        const asked = performance.now();
-        const input = document.getElementById('player-seek');
-        input.value = String(t / 1e6);
-        input.dispatchEvent(new Event('input'));
-        input.dispatchEvent(new Event('change'));
-        for (;;) {
-          const frame = await window.dvPage.captureNext();
-          if (Math.abs(frame.timeNs - t) < 2e7) return performance.now() - asked;
-        }
-      }, target);
-      console.log(`  then a seek back to ${(target / 1e9).toFixed(1)} s: ${seekMs.toFixed(0)} ms`);
+  if (process.argv.includes('--brief')) {
+    await frameCost(session, 5);
+  } else {
+    await frameCost(session, 15);
+    const firsts = [];
+    for (let load = 0; load < 7; ++load) {
+      const { page, close } = await openPage(session);
+      await firstFrame(page);
+      firsts.push(await page.evaluate(() => window.dvPage.stats.firstFrameMs));
+      await close();
     }
-    await closeSeek();
+    console.log(`first frame after navigation: ${firsts.map((ms) => ms.toFixed(0)).join(', ')} ms`);
+
+    // The whole show: night scene, saucer scene, departure, burst, rain, title, end.
+    const { page, problems, close } = await openPage(session, 'seed=5&keys=1:space,8:space,12:space');
+    await start(page);
+    const read = () => page.evaluate(() => ({
+      frames: window.dvPage.stats.framesPresented, virtualNs: window.dvPage.stats.lastTimeNs,
+      busyMs: window.dvPage.stats.busyMs, wallMs: performance.now(),
+      ended: !document.getElementById('overlay').hidden,
+    }));
+    let previous = await read();
+    for (let second = 0; second < 40 && !previous.ended; ++second) {
+      await page.waitForTimeout(1000);
+      const now = await read();
+      const wallS = (now.wallMs - previous.wallMs) / 1000;
+      console.log(`virtual ${(now.virtualNs / 1e9).toFixed(1)} s: ${((now.frames - previous.frames) / wallS).toFixed(1)} frames/s, `
+        + `pace ${((now.virtualNs - previous.virtualNs) / 1e9 / wallS).toFixed(3)}, `
+        + `busy ${((100 * (now.busyMs - previous.busyMs)) / (now.wallMs - previous.wallMs)).toFixed(1)} %`
+        + (now.ended ? ' (the show ended in this second)' : ''));
+      previous = now;
+    }
+    console.log(`console: ${problems.join('; ') || 'nothing'}`);
+    await close();
+
+    // Seeks: the address's start-at plays the run unseen up to it, as a seek does;
+    // the first frame's time after navigation less a plain load's is what it costs.
+    const plain = Math.min(...firsts);
+    for (const [name, query] of [
+      ['the end of the reference run (54 s)', 'seed=42&start-time=21:00:00&keys=12:space,40:space,50:space&start-at=54'],
+      ['one hour in the saucer scene', 'seed=42&start-time=21:00:00&keys=12:space&start-at=3600']]) {
+      const { page: seekPage, close: closeSeek } = await openPage(session, query);
+      await seekPage.waitForFunction(() => window.dvPage.stats.framesPresented > 0, null, { timeout: 120000 });
+      const ms = await seekPage.evaluate(() => window.dvPage.stats.firstFrameMs);
+      console.log(`seek to ${name}: first frame ${ms.toFixed(0)} ms after navigation, about ${(ms - plain).toFixed(0)} ms more than a plain load`);
+      // Then seeks back with the slider, paused, from the snapshots the run kept on its way.
+      await start(seekPage);
+      await seekPage.keyboard.press('Control+F6');
+      await seekPage.waitForFunction(() => document.title.includes('[paused]'), null, { timeout: 5000 });
+      const length = await seekPage.evaluate(() => window.dvPage.player.lengthNs);
+      for (const fraction of [0.5, 0.99]) {
+        const target = Math.floor((length * fraction) / 1e6) * 1e6;
+        const seekMs = await seekPage.evaluate(async (t) => {
+          const asked = performance.now();
+          const input = document.getElementById('player-seek');
+          input.value = String(t / 1e6);
+          input.dispatchEvent(new Event('input'));
+          input.dispatchEvent(new Event('change'));
+          for (;;) {
+            const frame = await window.dvPage.captureNext();
+            if (Math.abs(frame.timeNs - t) < 2e7) return performance.now() - asked;
+          }
+        }, target);
+        console.log(`  then a seek back to ${(target / 1e9).toFixed(1)} s: ${seekMs.toFixed(0)} ms`);
+      }
+      await closeSeek();
+    }
   }
 } finally {
   await session.browser.stop();

@@ -21,7 +21,7 @@ test_packages=(
     libgtest-dev libbenchmark-dev
     xvfb xdotool imagemagick ffmpeg xscreensaver
     clang libclang-rt-14-dev
-    emscripten chromium nodejs
+    emscripten node-terser chromium nodejs
     bash-completion dpkg-dev lintian appstream desktop-file-utils
 )
 command -v npm >/dev/null 2>&1 || test_packages+=(npm)

@@ -12,4 +12,6 @@ cmake --build --preset default --target dangavilkiai -j4
 if ! (cd web && npm ls --silent >/dev/null 2>&1); then
     (cd web && PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --no-audit --no-fund --silent)
 fi
+# The page's work per frame and per second, printed (bench/web_figures.mjs has the rest).
+if [ $# -eq 0 ]; then node bench/web_figures.mjs --brief; fi
 node web/tests/run.mjs "$@"

@@ -138,8 +138,20 @@
     seed: -1, startNs: null, keys: '', shotNs: null, session: '', startAtNs: -1,
     speaker: 'cone', volume: 100, error: null,
   };
+  const knownSettings = ['seed', 'start-time', 'keys', 'session', 'start-at', 'speaker', 'volume', 'shot', 'fit', 'look'];
   try {
     const query = new URLSearchParams(location.search);
+    const unknown = [...new Set(query.keys())].filter((name) => !knownSettings.includes(name));
+    if (unknown.length > 0) {
+      throw new Error(`${unknown.map((name) => `'${name}'`).join(', ')}: no such setting ` +
+        `(the page knows ${knownSettings.join(', ')})`);
+    }
+    // The picture's settings are read where the picture is drawn (picture.js).
+    for (const [name, values] of [['fit', ['sharp', 'integer']], ['look', ['plain', 'crt']]]) {
+      if (query.has(name) && !values.includes(query.get(name))) {
+        throw new Error(`${name}: '${query.get(name)}' is not ${values.join(' or ')}`);
+      }
+    }
     if (query.has('speaker')) settings.speaker = parseSpeaker(query.get('speaker'));
     if (query.has('volume')) settings.volume = parseVolume(query.get('volume'));
     if (query.has('session')) settings.session = query.get('session');
@@ -170,6 +182,7 @@
   function fitCanvas() {
     const room = (document.fullscreenElement ? screenBox : document.getElementById('stage')).getBoundingClientRect();
     picture.place(room.width, room.height);
+    screenBox.classList.add('fitted');
   }
   // The room changes with the window, the frame the page is embedded in, and
   // the line of help as it wraps.
@@ -268,6 +281,11 @@
     wakeAudio();
     overlay.hidden = true;
     running = true;
+    // The bar's controls join the Tab order, out of sight until wanted; the keys
+    // go to the show.
+    bar.hidden = false;
+    bar.classList.add('idle');
+    if (!pageControl(document.activeElement)) canvas.focus({ preventScroll: true });
     if (gestureWanted) {
       const resolve = gestureWanted;
       gestureWanted = null;
@@ -345,6 +363,7 @@
       showTitle();
       playButton.textContent = paused ? '▶' : '❚❚';
       playButton.title = paused ? 'Play (Ctrl+F6)' : 'Pause (Ctrl+F6)';
+      playButton.setAttribute('aria-label', paused ? 'Play' : 'Pause');
       rateSelect.value = String(rate);
       if (!barPinned() && wasPinned) showBar();
       if (!running && !settings.error) {
@@ -357,10 +376,14 @@
       seekInput.max = String(Math.max(1, Math.round(lengthNs / 1e6)));
       seekInput.value = String(Math.round(positionNs / 1e6));
     }
-    if (barPinned() && running) bar.hidden = false;
+    if (barPinned() && running) {
+      bar.hidden = false;
+      bar.classList.remove('idle');
+    }
     timeText.textContent = seekingToNs >= 0
       ? `seeking ${clockText(seekingToNs, paused)}`
       : `${clockText(positionNs, paused)} / ${clockText(lengthNs)}`;
+    seekInput.setAttribute('aria-valuetext', `${clockText(positionNs, paused)} of ${clockText(lengthNs)}`);
     const times = Array.from(sceneMarks).join(',');
     if (times !== player.sceneMarks) {
       player.sceneMarks = times;
@@ -376,9 +399,10 @@
   function showBar() {
     if (!running) return;
     bar.hidden = false;
+    bar.classList.remove('idle');
     clearTimeout(barTimer);
     barTimer = setTimeout(() => {
-      if (!seekDragging && !bar.matches(':hover') && !barPinned()) bar.hidden = true;
+      if (!seekDragging && !bar.matches(':hover') && !barPinned()) bar.classList.add('idle');
     }, 2000);
   }
 
@@ -393,6 +417,9 @@
   function putSessionLink(text) {
     const query = new URLSearchParams();
     query.set('session', text);
+    // The voicing and the picture are the page's, not the session's: the link keeps them.
+    const asked = new URLSearchParams(location.search);
+    for (const name of ['speaker', 'volume', 'fit', 'look']) if (asked.has(name)) query.set(name, asked.get(name));
     history.replaceState(null, '', `${location.pathname}?${query}`);
     const copied = navigator.clipboard && window.isSecureContext
       ? navigator.clipboard.writeText(location.href).then(() => true, () => false)
@@ -416,6 +443,25 @@
     ask('seek', Number(seekInput.value) * 1e6);
   });
   seekInput.addEventListener('change', () => { seekDragging = false; });
+  // On the slider the arrows seek 5 s back or on, Page Up and Page Down 30 s,
+  // Home and End to the start and to the run so far.
+  const sliderSteps = { ArrowLeft: -5e9, ArrowDown: -5e9, ArrowRight: 5e9, ArrowUp: 5e9, PageDown: -30e9, PageUp: 30e9 };
+  seekInput.addEventListener('keydown', (event) => {
+    if (event.ctrlKey || event.altKey || event.metaKey) return;
+    let target;
+    if (event.key in sliderSteps) target = player.positionNs + sliderSteps[event.key];
+    else if (event.key === 'Home') target = 0;
+    else if (event.key === 'End') target = player.lengthNs;
+    else return;
+    event.preventDefault();
+    ask('seek', Math.min(Math.max(target, 0), player.lengthNs));
+    showBar();
+  });
+  // A button clicked with the mouse gives the keys back to the show.
+  bar.addEventListener('click', (event) => {
+    if (event.detail > 0 && event.target.closest('button')) canvas.focus({ preventScroll: true });
+  });
+  bar.addEventListener('focusin', showBar);
   screenBox.addEventListener('pointermove', showBar);
 
   function reportProblem(message) {
@@ -433,8 +479,12 @@
     }
     if (ended) {
       showStopped(false);
-      overlayText.textContent = 'The show has ended. Press a key or click to play it again.';
+      // A run that ended before start-at showed none of its frames.
+      overlayText.textContent = stats.framesPresented === 0 && settings.startAtNs > 0
+        ? `The run ends before start-at=${settings.startAtNs / 1e9}: press a key or click to play it from the start.`
+        : 'The show has ended. Press a key or click to play it again.';
       overlay.hidden = false;
+      bar.hidden = true;
     }
     if (gestureEarly && !ended) {
       gestureEarly = false;
@@ -445,6 +495,11 @@
   }
 
   const modifierKeys = new Set(['Shift', 'Control', 'Alt', 'AltGraph', 'Meta', 'CapsLock', 'ScrollLock', 'OS']);
+  // The page's own controls: a key typed on one is the control's (Enter and
+  // Space press it, the arrows move the slider) and never reaches the show.
+  function pageControl(element) {
+    return element instanceof Element && element.matches('button, input, select');
+  }
 
   window.addEventListener('keydown', (event) => {
     if (event.altKey && event.key === 'Enter') {
@@ -462,6 +517,12 @@
       showBar();
       return;
     }
+    // Tab and Shift+Tab move the focus between the show and the controls.
+    if (event.key === 'Tab' && !event.ctrlKey && !event.altKey && !event.metaKey) return;
+    if (pageControl(event.target)) {
+      if (event.key === 'Escape') canvas.focus({ preventScroll: true });
+      return;
+    }
     const key = keyFromEvent(event);
     if (key && !event.metaKey) event.preventDefault();
     if (!running) {
@@ -472,6 +533,8 @@
   });
   window.addEventListener('pointerdown', (event) => {
     if (!running && !settings.error) {
+      // A click on the overlay leaves the keys with the show, not with the page.
+      if (overlay.contains(event.target)) event.preventDefault();
       gesture();
       return;
     }
@@ -540,6 +603,14 @@
       navigator.serviceWorker.register('service-worker.js').catch(() => {});
     });
   }
+
+  // The module is fetched once the page has painted its overlay, so that the
+  // overlay (what a visitor reads first) does not wait for it.
+  requestAnimationFrame(() => setTimeout(() => {
+    const module = document.createElement('script');
+    module.src = 'dangavilkiai.js';
+    document.head.append(module);
+  }));
 
   window.dvPage = {
     // For the host.

@@ -173,11 +173,14 @@ std::size_t Machine::storeRoom(const BlockStore& store) {
 char* Machine::traceStore(char* at, const BlockStore& store) {
     *at++ = ' ';
     at += store.name().copy(at, store.name().size());
-    const auto known = state_.traced_capacities.find(store.name());
-    if (known == state_.traced_capacities.end() || known->second != store.capacityBytes()) {
+    auto& known = state_.traced_capacities;
+    const auto entry = std::find_if(known.begin(), known.end(),
+                                    [&](const auto& named) { return named.first == store.name(); });
+    if (entry == known.end() || entry->second != store.capacityBytes()) {
         *at++ = ' ';
         at = writeWhole(at, store.capacityBytes());
-        state_.traced_capacities[store.name()] = store.capacityBytes();
+        if (entry == known.end()) known.emplace_back(store.name(), store.capacityBytes());
+        else entry->second = store.capacityBytes();
     }
     return at;
 }

@@ -13,7 +13,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "platform/block_store.h"
 #include "platform/costs.h"
@@ -52,7 +53,8 @@ struct MachineState {
     bool break_pending = false;
     bool halted = false;
     bool stopping = false;         // the stop screen is up: no more halts
-    std::unordered_map<std::string, std::int32_t> traced_capacities{};
+    // The capacity of each store when the trace last named it (a run has a few).
+    std::vector<std::pair<std::string, std::int32_t>> traced_capacities{};
     std::optional<std::uint32_t> seed_taken{};
     std::uint32_t shows_again = 0;  // how often the show was started again on it
 };
@@ -165,7 +167,12 @@ private:
     // comes first. Waits are made of these steps.
     void stepTowards(std::int64_t limit_ps);
     void presentDueFrames();
+#ifdef DV_NO_TRACE
+    // The web page writes no trace: its build leaves the trace's code out.
+    static constexpr bool tracing() { return false; }
+#else
     bool tracing() const { return config_.trace != nullptr; }
+#endif
     // A trace line is written in place in the sink: the time and the operation's
     // name, then up to `room` more characters, then the sink's endLine.
     char* beginTraceLine(Op op, std::size_t room);

@@ -15,16 +15,18 @@ constexpr std::uint64_t powers_of_ten[] = {
 };
 
 // The 4 digits of each number below 10000, zero-padded, the first in the lowest byte.
+// Filled when the program starts rather than written into it: 40 KB the web page
+// would otherwise download.
 struct FourDigits {
     std::uint32_t text[10'000];
-    constexpr FourDigits() : text{} {
+    FourDigits() {
         for (std::uint32_t i = 0; i < 10'000; ++i) {
             text[i] = (i / 1000 + '0') | (i / 100 % 10 + '0') << 8 | (i / 10 % 10 + '0') << 16 |
                       (i % 10 + '0') << 24;
         }
     }
 };
-constexpr FourDigits four_digits;
+const FourDigits four_digits;
 
 // The 8 decimal digits of `value` (below 10^8) as characters in one word, the
 // first in its lowest byte.

@@ -204,9 +204,9 @@ export function watchPage(page, origin) {
 // Opens the page with `query` and collects what it prints; `audio` installs the
 // recording stand-in in the given state, `before` runs in the page before its
 // own scripts.
-export async function openPage(session, query = '', { audio = null, before = null, pixelRatio = 1 } = {}) {
-  const context = await session.browser.browser.newContext({
-    viewport: { width: 1400, height: 1100 }, deviceScaleFactor: pixelRatio });
+export async function openPage(session, query = '', { audio = null, before = null, pixelRatio = 1,
+  viewport = { width: 1400, height: 1100 } } = {}) {
+  const context = await session.browser.browser.newContext({ viewport, deviceScaleFactor: pixelRatio });
   const page = await context.newPage();
   const { problems, foreign } = watchPage(page, session.server.origin);
   if (audio) {

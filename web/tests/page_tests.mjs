@@ -194,7 +194,10 @@ export const tests = [
   ['a malformed address names what is wrong and does not start', async (session) => {
     const cases = [['keys=3:nokey', /keys: .*'nokey' is not a key/], ['keys=3space', /keys: .*is not SECONDS:KEY/],
       ['seed=-4', /seed: '-4'/], ['start-time=25:00:00', /start-time: '25:00:00'/], ['shot=soon', /shot: 'soon'/],
-      ['speaker=loud', /speaker: 'loud' is not raw or cone/], ['volume=101', /volume: '101' is not a whole number/]];
+      ['speaker=loud', /speaker: 'loud' is not raw or cone/], ['volume=101', /volume: '101' is not a whole number/],
+      // A misspelt setting would otherwise be ignored: it is named, with the ones the page knows.
+      ['strat-at=60', /'strat-at': no such setting \(the page knows .*start-at/],
+      ['seed=5&Seed=6&x=1', /'Seed', 'x': no such setting/]];
     for (const [query, expected] of cases) {
       const { page, close } = await openPage(session, query);
       await page.waitForFunction(() => window.dvPage && /cannot do/.test(document.getElementById('overlay-text').textContent),
@@ -207,5 +210,18 @@ export const tests = [
       check(expected.test(text), `${query}: overlay says ${text}`);
       check(frames <= 1, `${query}: ${frames} frames presented`);
     }
+  }],
+
+  ['a start-at past the end of the run says so, and the gesture plays the run from the start', async (session) => {
+    // The whole show ends at about 17 s with these keys.
+    const { page, problems, close } = await openPage(session, 'seed=5&keys=1:space,8:space,12:space&start-at=600');
+    await page.waitForFunction(() => window.dvPage && /ends before start-at=600/.test(
+      document.getElementById('overlay-text').textContent), null, { timeout: 10000 });
+    await page.mouse.click(700, 400);
+    await untilVirtual(page, 0.5);
+    const overlayHidden = await page.evaluate(() => document.getElementById('overlay').hidden);
+    await close();
+    check(overlayHidden, 'the overlay stays after the gesture');
+    check(problems.length === 0, `console: ${problems.join('; ')}`);
   }],
 ];
