@@ -65,7 +65,7 @@ const parts = [
   ['snapshots and seeks', /Snapshot|MachineState|RunValues|RunWatch|BlockStore/],
   ['the web host, the page bridge, main', /WebHost|dv::web::|^main$|Outputs|dv_/],
   ['the show\'s scenes', /^dv::|^void dv::/],
-  ['printf and strtod (the C library)', /printf|fmt_fp|pop_arg|^out$|^pad$|strtox|strto[df]|scanexp|shgetc|shlim|fflush|fwrite|__stdio|__towrite|wctomb|wcrtomb|frexp|__intscan|sn_write|^getint$/],
+  ['printf (the C library)', /printf|fmt_fp|pop_arg|^out$|^pad$|strtox|strto[df]|scanexp|shgetc|shlim|fflush|fwrite|__stdio|__towrite|wctomb|wcrtomb|frexp|__intscan|sn_write|^getint$/],
   ['software long double (128-bit)', /tf[23]|tfdf|tfsf|sftf|dftf|fixtf|floatsitf|floatunsitf|ti3|__(lt|ge|le|eq|ne|gt|unord)tf|fmodl|scalbnl|fabsl|__fpclassifyl/],
   ['maths (trigonometry and the like)', /__rem_pio2|__sin|__cos|^sin|^cos|atan|^fmod|^floor|^ceil|^round|^sqrt|^pow|^exp|^log|^tan|scalbn/],
   ['C++ runtime (exceptions, type info)', /__cxa|__cxxabiv1|std::terminate|exception|_error|std::logic|std::runtime|bad_|__throw|dynamic_cast|refstring|^abort/],

@@ -22,7 +22,6 @@ namespace dv {
 
 class ProgressLine;
 class Speaker;
-class TraceFile;
 
 // Why an output cannot be opened or written; the message names the path.
 class RecordError : public std::runtime_error {
@@ -115,8 +114,11 @@ public:
 private:
     void presentOpening();
 
+    // The trace file, when there is one, is the last of the recorders: it is
+    // finished after them. Held as a recorder, it reaches a build that opens no
+    // outputs (the page) through openOutputs alone.
     std::vector<std::unique_ptr<Recorder>> recorders_;
-    std::unique_ptr<TraceFile> trace_;
+    TraceSink* trace_ = nullptr;
     std::unique_ptr<ProgressLine> progress_;
     std::vector<std::int16_t> samples_;
     SpeakerVoice voice_;

@@ -5,7 +5,6 @@
 
 #include "capture/capture.h"
 #include "capture/progress_line.h"
-#include "capture/trace_file.h"
 #include "platform/display.h"
 #include "platform/message_text.h"
 #include "platform/speaker.h"
@@ -28,7 +27,7 @@ void Outputs::addRecorder(std::unique_ptr<Recorder> recorder) {
     recorders_.push_back(std::move(recorder));
 }
 
-TraceSink* Outputs::trace() const { return trace_.get(); }
+TraceSink* Outputs::trace() const { return trace_; }
 
 void Outputs::presentOpening() {
     // The screen before the show's first operation: the state of a fresh display.
@@ -86,13 +85,7 @@ int Outputs::finish(std::int64_t ended_at_ns) {
         }
     }
     recorders_.clear();
-    try {
-        if (trace_) trace_->close();
-    } catch (const RecordError& error) {
-        report(error.what());
-        status = 1;
-    }
-    trace_.reset();
+    trace_ = nullptr;
     return status;
 }
 

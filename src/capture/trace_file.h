@@ -2,18 +2,20 @@
 // A trace written to a file, one line per platform call. Lines are written in
 // place in a buffer that goes to the file in large blocks. After a write fails
 // (a full disk) nothing more is written, the file is cut back to its last whole
-// line, and close() says why.
+// line, and close() says why. As one of the run's outputs it takes no frames:
+// finishing it closes it.
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "capture/capture.h"
 #include "capture/output_file.h"
 #include "platform/trace_sink.h"
 
 namespace dv {
 
-class TraceFile final : public TraceSink {
+class TraceFile final : public TraceSink, public Recorder {
 public:
     explicit TraceFile(const std::string& path);  // throws RecordError naming the path
     ~TraceFile() override;
@@ -36,6 +38,10 @@ public:
     // Writes what is buffered and closes; throws RecordError if anything could
     // not be written.
     void close();
+
+    void addFrame(const Frame&, std::span<const std::int16_t>) override {}
+    void finish() override { close(); }
+    bool needsSound() const override { return false; }
 
 private:
     static constexpr std::size_t block_bytes = 1 << 20;

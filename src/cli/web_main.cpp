@@ -3,6 +3,7 @@
 // plays the run again on a fresh machine from the latest snapshot before its
 // target, unseen up to it (the seek loop the window runs too).
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "capture/capture.h"
@@ -14,40 +15,43 @@
 
 namespace {
 
-// The run the address asks for: its session, or its seed, start time and keys.
-dv::Session sessionAsked() {
-    if (const std::string text = dv::web::sessionAsked(); !text.empty()) {
-        return dv::parseSession(text, "session");
+// The run the address asks for: its session, or its seed, start time and keys;
+// none when the address is wrong, which the page is told. Out of line: main is
+// on the stack when the page yields, and Asyncify instruments what is inlined
+// into it.
+[[gnu::noinline]] std::optional<dv::Session> sessionAsked() {
+    try {
+        if (const std::string text = dv::web::sessionAsked(); !text.empty()) {
+            return dv::parseSession(text, "session");
+        }
+        dv::Session session;
+        session.keys = dv::parseKeyTimeline(dv::web::keysAsked());
+        session.start_time_of_day_ns = static_cast<std::int64_t>(dv::web::startTimeOfDayNs());
+        if (const double seed = dv::web::seedAsked(); seed >= 0) {
+            session.seed = static_cast<std::uint32_t>(seed);
+        }
+        return session;
+    } catch (const dv::KeyTimelineError& error) {
+        dv::web::reportProblem(std::string("keys: ") + error.what());
+    } catch (const dv::SessionError& error) {
+        dv::web::reportProblem(error.what());
     }
-    dv::Session session;
-    session.keys = dv::parseKeyTimeline(dv::web::keysAsked());
-    session.start_time_of_day_ns = static_cast<std::int64_t>(dv::web::startTimeOfDayNs());
-    if (const double seed = dv::web::seedAsked(); seed >= 0) {
-        session.seed = static_cast<std::uint32_t>(seed);
-    }
-    return session;
+    return std::nullopt;
 }
 
 }  // namespace
 
 int main() {
-    dv::Session session;
-    try {
-        session = sessionAsked();
-    } catch (const dv::KeyTimelineError& error) {
-        dv::web::reportProblem(std::string("keys: ") + error.what());
-        return 0;
-    } catch (const dv::SessionError& error) {
-        dv::web::reportProblem(error.what());
-        return 0;
-    }
+    const std::optional<dv::Session> asked = sessionAsked();
+    if (!asked) return 0;
+    const dv::Session& session = *asked;
     const double start_at_ns = dv::web::startAtNsAsked();
     for (bool ended = false;; ended = true) {
         // The first run shows its first frame before it waits for the gesture.
         if (ended) dv::web::awaitGesture(true);
         // The page writes no files: its outputs are empty.
         dv::Outputs outputs;
-        dv::WebHost host(!ended, dv::KeySchedule(session.keys), outputs, session);
+        dv::WebHost host(!ended, dv::KeySchedule(session.keys), session);
         host.beginBranch(dv::KeySchedule(session.keys),
                          !ended && start_at_ns > 0 ? static_cast<std::int64_t>(start_at_ns) : 0, {});
         dv::SnapshotStore snapshots;

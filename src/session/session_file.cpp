@@ -1,5 +1,6 @@
 // The session file: a header line with the format's version, then one setting or
 // key a line (see docs/session.md).
+#include <initializer_list>
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -66,8 +67,12 @@ Session parseSession(std::string_view text, const std::string& name) {
     int line_number = 0;
     bool started = false;
     bool timed = false;
-    const auto fail = [&](const std::string& what) -> SessionError {
-        return SessionError(name + ":" + std::to_string(line_number) + ": " + what);
+    // The message made from its parts in one string, and the number of lines
+    // of code that make it small.
+    const auto fail = [&](std::initializer_list<std::string_view> parts) -> SessionError {
+        std::string message = name + ":" + std::to_string(line_number) + ": ";
+        for (const std::string_view part : parts) message += part;
+        return SessionError(message);
     };
     while (!text.empty()) {
         const std::size_t newline = text.find('\n');
@@ -77,67 +82,63 @@ Session parseSession(std::string_view text, const std::string& name) {
         if (line.ends_with('\r')) line.remove_suffix(1);
         if (!started) {
             if (!line.starts_with(header)) {
-                throw fail("not a session file (the first line is not '" + std::string(header) +
-                           "VERSION')");
+                throw fail({"not a session file (the first line is not '", header, "VERSION')"});
             }
             const auto version = parseNumber<int>(line.substr(header.size()));
-            if (!version || *version < 1) throw fail(inQuotes(line) + " has no version number");
+            if (!version || *version < 1) throw fail({inQuotes(line), " has no version number"});
             if (*version > session_format_version) {
-                throw fail("session format version " + std::to_string(*version) +
-                           " is newer than this player reads (" +
-                           std::to_string(session_format_version) + ")");
+                throw fail({"session format version ", std::to_string(*version), " is newer than this player reads (",
+                            std::to_string(session_format_version), ")"});
             }
             started = true;
             continue;
         }
         if (line.empty() || line.starts_with('#')) continue;
-        if (session.end_ns) throw fail("nothing may follow 'end'");
+        if (session.end_ns) throw fail({"nothing may follow 'end'"});
         const auto [word, value] = splitWord(line);
         if (word == "start-time") {
             const auto ns = parseTimeOfDayNs(value);
-            if (!ns) throw fail("start-time " + inQuotes(value) + " is not " + time_of_day_rule);
+            if (!ns) throw fail({"start-time ", inQuotes(value), " is not ", time_of_day_rule});
             session.start_time_of_day_ns = *ns;
             timed = true;
         } else if (word == "seed") {
             const auto seed = parseNumber<std::uint32_t>(value);
             if (!seed) {
-                throw fail("seed " + inQuotes(value) + " is not a whole number from 0 to 4294967295 (" +
-                           whole_number_rule + ")");
+                throw fail({"seed ", inQuotes(value), " is not a whole number from 0 to 4294967295 (", whole_number_rule,
+                            ")"});
             }
             session.seed = seed;
         } else if (word == "speed") {
             const auto speed = parseSpeed(value);
-            if (!speed) throw fail("speed " + inQuotes(value) + " is not " + speedRule() + " (" + decimal_rule + ")");
+            if (!speed) throw fail({"speed ", inQuotes(value), " is not ", speedRule(), " (", decimal_rule, ")"});
             session.speed = *speed;
         } else if (word == "loop") {
-            if (!value.empty()) throw fail("'loop' takes no value");
+            if (!value.empty()) throw fail({"'loop' takes no value"});
             session.loop = true;
         } else if (word == "key" || word == "end") {
             const auto [seconds, rest] = splitWord(value);
             const auto ns = parseSecondsNs(seconds);
             if (!ns) {
-                throw fail(std::string(word) + " time " + inQuotes(seconds) +
-                           " is not a number of seconds (" + seconds_rule + ")");
+                throw fail({word, " time ", inQuotes(seconds), " is not a number of seconds (", seconds_rule, ")"});
             }
             const std::int64_t last = session.keys.empty() ? 0 : session.keys.back().time_ns;
             if (*ns < last) {
-                throw fail(std::string(word) + " at " + std::string(seconds) +
-                           " s comes before the key before it");
+                throw fail({word, " at ", seconds, " s comes before the key before it"});
             }
             if (word == "end") {
-                if (!rest.empty()) throw fail("'end' takes only a time");
+                if (!rest.empty()) throw fail({"'end' takes only a time"});
                 session.end_ns = *ns;
                 continue;
             }
             const auto key = parseKeyName(rest);
-            if (!key) throw fail(inQuotes(rest) + " is not a key");
+            if (!key) throw fail({inQuotes(rest), " is not a key"});
             session.keys.push_back({*ns, *key});
         } else {
-            throw fail("unknown line " + inQuotes(line));
+            throw fail({"unknown line ", inQuotes(line)});
         }
     }
     if (!started) throw SessionError(name + ": empty file, not a session");
-    if (!timed) throw fail("no start-time line");
+    if (!timed) throw fail({"no start-time line"});
     return session;
 }
 

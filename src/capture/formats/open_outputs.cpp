@@ -186,7 +186,11 @@ Outputs openOutputs(const OutputRequests& requests) {
     }
     for (const std::string& path : requests.records) outputs.addRecorder(openRecorder(path, requests.video));
     outputs.voice_ = SpeakerVoice(requests.sound);
-    if (requests.trace_path) outputs.trace_ = std::make_unique<TraceFile>(*requests.trace_path);
+    if (requests.trace_path) {
+        auto trace = std::make_unique<TraceFile>(*requests.trace_path);
+        outputs.trace_ = trace.get();
+        outputs.addRecorder(std::move(trace));
+    }
     if (requests.progress) outputs.progress_ = std::make_unique<ProgressLine>(requests.expected_ns);
     return outputs;
 }

@@ -11,12 +11,18 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <type_traits>
 
 #if _LIBCPP_VERSION < 14000
+// A decimal number read by the browser, whose reader rounds correctly
+// (hosts/web/page_bridge.cpp): the C library's strtod, in long double, would
+// take a tenth of the module.
+extern "C" double dv_read_decimal(const char* text, int length);
+
 namespace std {
 
 // std::bit_cast: the compiler has it as a builtin.
@@ -48,25 +54,41 @@ to_chars_result to_chars(char* first, char* last, Real value) {
 template <class Real>
     requires(is_same_v<Real, float> || is_same_v<Real, double>)
 from_chars_result from_chars(const char* first, const char* last, Real& value) {
-    // strto* skips leading blanks and takes a "+" and hexadecimal forms, which
-    // from_chars does not.
-    if (first == last || *first == ' ' || *first == '+' || *first == '\t' || *first == '\n') {
-        return {first, errc::invalid_argument};
+    // The number from_chars's general format allows at `first`: digits with a
+    // fraction and an exponent, each optional but the digits.
+    const char* at = first;
+    const auto digits = [&] {
+        const char* const start = at;
+        while (at != last && *at >= '0' && *at <= '9') ++at;
+        return at - start;
+    };
+    if (at != last && *at == '-') ++at;
+    auto mantissa_digits = digits();
+    if (at != last && *at == '.') {
+        ++at;
+        mantissa_digits += digits();
     }
-    char buffer[128];
-    const size_t length = std::min(static_cast<size_t>(last - first), sizeof buffer - 1);
-    std::memcpy(buffer, first, length);
-    buffer[length] = '\0';
-    char* end = nullptr;
-    errno = 0;
+    if (mantissa_digits == 0) return {first, errc::invalid_argument};
+    if (at != last && (*at == 'e' || *at == 'E')) {
+        const char* const exponent = at++;
+        if (at != last && (*at == '+' || *at == '-')) ++at;
+        if (digits() == 0) at = exponent;
+    }
     Real parsed{};
-    if constexpr (is_same_v<Real, float>) parsed = std::strtof(buffer, &end);
-    else parsed = std::strtod(buffer, &end);
-    if (end == buffer) return {first, errc::invalid_argument};
-    const char* stop = first + (end - buffer);
-    if (errno == ERANGE) return {stop, errc::result_out_of_range};
+    if constexpr (is_same_v<Real, float>) {
+        // A float is read by the C library, rounded once (only the replay
+        // script, which the page leaves out, reads floats).
+        char buffer[128];
+        const size_t length = std::min(static_cast<size_t>(at - first), sizeof buffer - 1);
+        std::memcpy(buffer, first, length);
+        buffer[length] = '\0';
+        parsed = std::strtof(buffer, nullptr);
+    } else {
+        parsed = dv_read_decimal(first, static_cast<int>(at - first));
+    }
+    if (parsed == HUGE_VAL || parsed == -HUGE_VAL) return {at, errc::result_out_of_range};
     value = parsed;
-    return {stop, errc{}};
+    return {at, errc{}};
 }
 
 }  // namespace std

@@ -4,6 +4,8 @@
 
 #include <emscripten.h>
 
+EM_JS(double, dv_read_decimal, (const char* text, int length), { return Number(UTF8ToString(text, length)); });
+
 namespace {
 
 EM_ASYNC_JS(void, dv_await_gesture, (int ended), { await dvPage.awaitGesture(ended !== 0); });

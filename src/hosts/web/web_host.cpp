@@ -45,10 +45,9 @@ std::uint32_t canvasColour(std::uint32_t vga) {
 
 }  // namespace
 
-WebHost::WebHost(bool await_start, KeySchedule timeline, Outputs& outputs, Session session)
+WebHost::WebHost(bool await_start, KeySchedule timeline, Session session)
     : rgba_(static_cast<std::size_t>(Display::width) * Display::height),
       await_start_(await_start),
-      outputs_(outputs),
       session_(std::move(session)),
       control_(std::move(timeline)) {}
 
@@ -91,7 +90,6 @@ void WebHost::presentFrame(const Frame& frame, MachinePort& machine_port) {
         tones_scheduled_ = machine.speaker().tones().size();  // muted at other rates
     }
     deliverKeys(frame, machine);
-    outputs_.present(frame, machine.speaker());
     showStatus(machine);
     takeControls(frame);
     holdWhilePaused(frame);

@@ -1,17 +1,16 @@
 #pragma once
 // The web page's host: draws each presented frame on the page's canvas, yields
 // to the browser at every frame (Asyncify) and paces virtual time to the page's
-// clock, delivers the keys that are due, schedules the speaker's tones in
-// WebAudio and hands each frame to the run's outputs. The page's player controls
-// (pause, seeks, frame steps, the rate, the session link) act on the time
-// control as the window's do: a seek throws HostSeek for the run to be played
-// again, unseen up to its target in slices that give the browser a turn at
-// least every 45 ms.
+// clock, delivers the keys that are due and schedules the speaker's tones in
+// WebAudio. The page writes no files, so its frames go to no outputs. The
+// page's player controls (pause, seeks, frame steps, the rate, the session
+// link) act on the time control as the window's do: a seek throws HostSeek for
+// the run to be played again, unseen up to its target in slices that give the
+// browser a turn at least every 45 ms.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
-#include "capture/capture.h"
 #include "session/key_log.h"
 #include "session/seeking_host.h"
 #include "session/session.h"
@@ -25,7 +24,7 @@ public:
     // `await_start`: hold the first frame until the page's start gesture.
     // `timeline`: keys to press at their virtual times, besides the page's own.
     // `session`: the run's start time, seed and speed, for the session link.
-    WebHost(bool await_start, KeySchedule timeline, Outputs& outputs, Session session);
+    WebHost(bool await_start, KeySchedule timeline, Session session);
 
     void presentFrame(const Frame& frame, MachinePort& machine) override;
 
@@ -36,18 +35,21 @@ public:
     void tourWith(const Tour* tour) override { control_.tourWith(tour); }
 
 private:
-    void goLive(const Frame& frame, const MachinePort& machine);
+    // The steps that never yield are kept out of line: presentFrame is on the
+    // stack when the page yields, and what is inlined into it Asyncify
+    // instruments too (a larger module).
+    [[gnu::noinline]] void goLive(const Frame& frame, const MachinePort& machine);
     void takeSlice(const Frame& frame);
-    void rebase(const Frame& frame);
-    void takeControls(const Frame& frame);
+    [[gnu::noinline]] void rebase(const Frame& frame);
+    [[gnu::noinline]] void takeControls(const Frame& frame);
     void holdWhilePaused(const Frame& frame);
-    void showPlayer(const Frame& frame, bool now);
-    void showStatus(const MachinePort& machine);
-    void draw(const Frame& frame);
+    [[gnu::noinline]] void showPlayer(const Frame& frame, bool now);
+    [[gnu::noinline]] void showStatus(const MachinePort& machine);
+    [[gnu::noinline]] void draw(const Frame& frame);
     void pace(const Frame& frame);
     void yieldToBrowser();
-    void scheduleTones(const MachinePort& machine, const Frame& frame);
-    void deliverKeys(const Frame& frame, MachinePort& machine);
+    [[gnu::noinline]] void scheduleTones(const MachinePort& machine, const Frame& frame);
+    [[gnu::noinline]] void deliverKeys(const Frame& frame, MachinePort& machine);
 
     std::vector<std::uint32_t> rgba_;   // 640 x 480 canvas pixels, R G B A in memory order
     bool await_start_ = false;
@@ -59,7 +61,6 @@ private:
     double last_yield_ms_ = 0;          // when the browser last had a turn
     std::size_t tones_scheduled_ = 0;   // the speaker's tones already handed to the page
     std::int64_t unseen_frames_ = 0;
-    Outputs& outputs_;
     Session session_;
     TimeControl control_;
     double player_shown_ms_ = -1e9;
