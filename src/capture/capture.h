@@ -82,9 +82,19 @@ struct OutputRequests {
     std::optional<std::int64_t> expected_ns{};  // the run's expected length, for the progress line
 };
 
+// Where a run says what went wrong as it plays: the command line's outputs say it
+// on stderr, the page on its overlay.
+class Reporter {
+public:
+    virtual void report(const std::string& message) = 0;
+
+protected:
+    ~Reporter() = default;
+};
+
 // The outputs of one run, opened together before it starts and finished together
 // when it ends.
-class Outputs {
+class Outputs final : public Reporter {
 public:
     Outputs();
     ~Outputs();
@@ -105,7 +115,7 @@ public:
     void passUnseen(const Frame& frame);
 
     // Says something on stderr ("dangavilkiai: ..."), the progress line ended first.
-    void report(const std::string& message);
+    void report(const std::string& message) override;
 
     // Finishes every recording and the trace, reporting each that failed (and each
     // screenshot whose time never came). Returns 1 when any failed, else 0.

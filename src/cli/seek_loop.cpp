@@ -46,7 +46,7 @@ MachineConfig machineConfigFor(const Session& session, TraceSink* trace) {
     return config;
 }
 
-int playToEnd(Machine& machine, Outputs& outputs, ResumeSink* snapshots, const RunSnapshot* from, bool* quit,
+int playToEnd(Machine& machine, Reporter& reporter, ResumeSink* snapshots, const RunSnapshot* from, bool* quit,
               bool loop) {
     try {
         int status = from ? resumeShow(machine, *from, snapshots) : playShow(machine, snapshots);
@@ -61,12 +61,12 @@ int playToEnd(Machine& machine, Outputs& outputs, ResumeSink* snapshots, const R
         if (quit) *quit = true;
         return 0;
     } catch (const RecordError& error) {
-        outputs.report(error.what());
+        reporter.report(error.what());
         return 1;
     }
 }
 
-SeekingRun playSeeking(SeekingHost& host, const Session& session, Outputs& outputs, SnapshotStore& snapshots,
+SeekingRun playSeeking(SeekingHost& host, const Session& session, Reporter& reporter, SnapshotStore& snapshots,
                        TraceSink* trace, Tour* tour) {
     RunWatch watch(snapshots, host, tour);
     std::optional<RunSnapshot> from;
@@ -75,7 +75,7 @@ SeekingRun playSeeking(SeekingHost& host, const Session& session, Outputs& outpu
         watch.begin(from ? std::optional(from->point) : std::nullopt);
         try {
             bool quit = false;
-            const int status = playToEnd(machine, outputs, &watch, from ? &*from : nullptr, &quit, session.loop);
+            const int status = playToEnd(machine, reporter, &watch, from ? &*from : nullptr, &quit, session.loop);
             return {status, machine.seedTaken(), machine.nowNs(), quit};
         } catch (const HostSeek& seek) {
             SnapshotStore::BranchStart start = snapshots.branchAt(seek.time_ns, host.branchKeys());

@@ -21,13 +21,13 @@ namespace dv {
 MachineConfig machineConfigFor(const Session& session, TraceSink* trace);
 
 // Plays the show to its end, or until the host ends the run, then presents the
-// final frame. Returns 1 when a recording failed meanwhile (said on stderr),
-// else the show's status; `quit` (if given) is set when the host ended the run.
+// final frame. Returns 1 when a recording failed meanwhile (said to `reporter`,
+// the run's outputs), else the show's status; `quit` (if given) is set when the host ended the run.
 // With `snapshots`, the run keeps snapshots there; with `from`, it goes on from
 // that snapshot.
 // With `loop`, the show starts again each time it ends (Machine::startShowAgain)
 // until the host ends the run.
-int playToEnd(Machine& machine, Outputs& outputs, ResumeSink* snapshots = nullptr,
+int playToEnd(Machine& machine, Reporter& reporter, ResumeSink* snapshots = nullptr,
               const RunSnapshot* from = nullptr, bool* quit = nullptr, bool loop = false);
 
 struct SeekingRun {
@@ -44,7 +44,7 @@ struct SeekingRun {
 // The runs keep snapshots in `snapshots` and follow the branch's keys there, and
 // a seek plays on from the latest one before its target, whoever kept it (a run
 // played ahead shares the store).
-SeekingRun playSeeking(SeekingHost& host, const Session& session, Outputs& outputs, SnapshotStore& snapshots,
+SeekingRun playSeeking(SeekingHost& host, const Session& session, Reporter& reporter, SnapshotStore& snapshots,
                        TraceSink* trace = nullptr, Tour* tour = nullptr);
 
 }  // namespace dv

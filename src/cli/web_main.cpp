@@ -1,12 +1,14 @@
 // The web page's entry: plays the show, then again after each gesture that asks
 // for it, every time on a fresh machine, for as long as the page is open. A seek
 // plays the run again on a fresh machine from the latest snapshot before its
-// target, unseen up to it (the seek loop the window runs too).
+// target, unseen up to it (the seek loop the window runs too); the page's idle
+// time plays the run ahead for snapshots and the slider's previews.
 #include <cstdint>
 #include <optional>
 #include <string>
 
 #include "capture/capture.h"
+#include "cli/ahead_slices.h"
 #include "cli/seek_loop.h"
 #include "hosts/web/page_bridge.h"
 #include "hosts/web/web_host.h"
@@ -39,6 +41,12 @@ namespace {
     return std::nullopt;
 }
 
+// The page writes no files: what goes wrong as it plays is said on the page.
+class PageReporter final : public dv::Reporter {
+public:
+    void report(const std::string& message) override { dv::web::reportProblem(message); }
+};
+
 }  // namespace
 
 int main() {
@@ -46,15 +54,17 @@ int main() {
     if (!asked) return 0;
     const dv::Session& session = *asked;
     const double start_at_ns = dv::web::startAtNsAsked();
+    PageReporter reporter;
     for (bool ended = false;; ended = true) {
         // The first run shows its first frame before it waits for the gesture.
         if (ended) dv::web::awaitGesture(true);
-        // The page writes no files: its outputs are empty.
-        dv::Outputs outputs;
         dv::WebHost host(!ended, dv::KeySchedule(session.keys), session);
         host.beginBranch(dv::KeySchedule(session.keys),
                          !ended && start_at_ns > 0 ? static_cast<std::int64_t>(start_at_ns) : 0, {});
         dv::SnapshotStore snapshots;
-        dv::playSeeking(host, session, outputs, snapshots);
+        // Snapshots kept as the run plays and as the page's idle time plays it ahead.
+        dv::AheadSlices ahead(snapshots, dv::machineConfigFor(session, nullptr));
+        host.playAhead(ahead);
+        dv::playSeeking(host, session, reporter, snapshots);
     }
 }
