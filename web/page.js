@@ -137,8 +137,11 @@
   const settings = {
     seed: -1, startNs: null, keys: '', shotNs: null, session: '', startAtNs: -1,
     speaker: 'cone', volume: 100, error: null,
+    // tour: null, or the scenes' times as the player reads them ('' for its own).
+    tour: null, loop: false, kiosk: false,
   };
-  const knownSettings = ['seed', 'start-time', 'keys', 'session', 'start-at', 'speaker', 'volume', 'shot', 'fit', 'look'];
+  const knownSettings = ['seed', 'start-time', 'keys', 'session', 'start-at', 'speaker', 'volume', 'shot', 'fit', 'look',
+    'tour', 'loop', 'kiosk'];
   try {
     const query = new URLSearchParams(location.search);
     const unknown = [...new Set(query.keys())].filter((name) => !knownSettings.includes(name));
@@ -163,6 +166,19 @@
     if (query.has('start-time')) settings.startNs = parseStartTime(query.get('start-time'));
     if (query.has('keys')) settings.keys = query.get('keys');
     if (query.has('shot')) settings.shotNs = parseShot(query.get('shot'));
+    for (const name of ['loop', 'kiosk']) {
+      if (query.has(name) && query.get(name) !== '') throw new Error(`${name}: takes no value (?${name})`);
+    }
+    // The show reads the tour's times itself, as the player's --tour does.
+    if (query.has('tour')) settings.tour = query.get('tour');
+    settings.loop = query.has('loop');
+    // Unattended: toured and looped, no controls and no cursor, full screen from
+    // the first tap, the display kept awake.
+    if (query.has('kiosk')) {
+      settings.kiosk = true;
+      settings.tour ??= '';
+      settings.loop = true;
+    }
   } catch (error) {
     settings.error = error.message;
   }
@@ -281,10 +297,16 @@
     wakeAudio();
     overlay.hidden = true;
     running = true;
-    // The bar's controls join the Tab order, out of sight until wanted; the keys
-    // go to the show.
-    bar.hidden = false;
-    bar.classList.add('idle');
+    if (settings.kiosk) {
+      // The tap that starts the show is a user's gesture: full screen may follow.
+      if (!document.fullscreenElement && screenBox.requestFullscreen) screenBox.requestFullscreen().catch(() => {});
+      keepAwake();
+    } else {
+      // The bar's controls join the Tab order, out of sight until wanted; the
+      // keys go to the show.
+      bar.hidden = false;
+      bar.classList.add('idle');
+    }
     if (!pageControl(document.activeElement)) canvas.focus({ preventScroll: true });
     if (gestureWanted) {
       const resolve = gestureWanted;
@@ -376,7 +398,7 @@
       seekInput.max = String(Math.max(1, Math.round(lengthNs / 1e6)));
       seekInput.value = String(Math.round(positionNs / 1e6));
     }
-    if (barPinned() && running) {
+    if (barPinned() && running && !settings.kiosk) {
       bar.hidden = false;
       bar.classList.remove('idle');
     }
@@ -397,7 +419,7 @@
   }
 
   function showBar() {
-    if (!running) return;
+    if (!running || settings.kiosk) return;
     bar.hidden = false;
     bar.classList.remove('idle');
     clearTimeout(barTimer);
@@ -546,6 +568,30 @@
     }
   });
 
+  // The kiosk keeps the display awake while it plays (Screen Wake Lock), where
+  // the browser allows it; the lock goes when the page is hidden and is taken
+  // again when it shows.
+  let wakeLock = null;
+  async function keepAwake() {
+    if (!settings.kiosk || !running || wakeLock || document.visibilityState !== 'visible') return;
+    if (!navigator.wakeLock) {
+      stats.wakeLock = 'not offered';
+      return;
+    }
+    try {
+      wakeLock = await navigator.wakeLock.request('screen');
+      stats.wakeLock = 'held';
+      wakeLock.addEventListener('release', () => {
+        wakeLock = null;
+        stats.wakeLock = 'released';
+      });
+    } catch (error) {
+      stats.wakeLock = `refused (${error.name})`;
+    }
+  }
+  document.addEventListener('visibilitychange', keepAwake);
+  if (settings.kiosk) document.documentElement.classList.add('kiosk');
+
   function takeKey() {
     const key = keyQueue.shift();
     return key ? key.kind * 256 + key.code : -1;
@@ -555,7 +601,7 @@
 
   const stats = {
     firstFrameMs: null, framesPresented: 0, lastIndex: -1, lastTimeNs: 0, palette: [], tonesGiven: [], busyMs: 0,
-    aheadMs: 0, playedAheadNs: 0,
+    aheadMs: 0, playedAheadNs: 0, wakeLock: null,
   };
   let shot = null;
   const captures = [];   // resolves of captureNext(), answered by the next frame
@@ -703,6 +749,8 @@
     showPlayer,
     putSessionLink,
     keysAsked: () => settings.keys,
+    tourAsked: () => settings.tour,
+    loopAsked: () => settings.loop,
     reportProblem,
     showHalted,
     showStopped,

@@ -2,7 +2,8 @@
 // for it, every time on a fresh machine, for as long as the page is open. A seek
 // plays the run again on a fresh machine from the latest snapshot before its
 // target, unseen up to it (the seek loop the window runs too); the page's idle
-// time plays the run ahead for snapshots and the slider's previews.
+// time plays the run ahead for snapshots and the slider's previews. The address
+// may ask for a tour and for endless play (the kiosk asks for both).
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -14,29 +15,42 @@
 #include "hosts/web/web_host.h"
 #include "session/key_timeline.h"
 #include "session/session.h"
+#include "session/tour.h"
 
 namespace {
 
-// The run the address asks for: its session, or its seed, start time and keys;
-// none when the address is wrong, which the page is told. Out of line: main is
-// on the stack when the page yields, and Asyncify instruments what is inlined
-// into it.
-[[gnu::noinline]] std::optional<dv::Session> sessionAsked() {
+struct Asked {
+    dv::Session session;
+    std::optional<dv::TourTimes> tour;
+};
+
+// The run the address asks for: its session, or its seed, start time and keys,
+// looped or not, and its tour; none when the address is wrong, which the page is
+// told. Out of line: main is on the stack when the page yields, and Asyncify
+// instruments what is inlined into it.
+[[gnu::noinline]] std::optional<Asked> runAsked() {
+    Asked asked;
     try {
         if (const std::string text = dv::web::sessionAsked(); !text.empty()) {
-            return dv::parseSession(text, "session");
+            asked.session = dv::parseSession(text, "session");
+        } else {
+            asked.session.keys = dv::parseKeyTimeline(dv::web::keysAsked());
+            asked.session.start_time_of_day_ns = static_cast<std::int64_t>(dv::web::startTimeOfDayNs());
+            if (const double seed = dv::web::seedAsked(); seed >= 0) {
+                asked.session.seed = static_cast<std::uint32_t>(seed);
+            }
         }
-        dv::Session session;
-        session.keys = dv::parseKeyTimeline(dv::web::keysAsked());
-        session.start_time_of_day_ns = static_cast<std::int64_t>(dv::web::startTimeOfDayNs());
-        if (const double seed = dv::web::seedAsked(); seed >= 0) {
-            session.seed = static_cast<std::uint32_t>(seed);
+        asked.session.loop = asked.session.loop || dv::web::loopAsked();
+        if (const std::optional<std::string> tour = dv::web::tourAsked()) {
+            asked.tour = tour->empty() ? dv::TourTimes{} : dv::parseTourTimes(*tour);
         }
-        return session;
+        return asked;
     } catch (const dv::KeyTimelineError& error) {
         dv::web::reportProblem(std::string("keys: ") + error.what());
     } catch (const dv::SessionError& error) {
         dv::web::reportProblem(error.what());
+    } catch (const dv::TourError& error) {
+        dv::web::reportProblem(std::string("tour: ") + error.what());
     }
     return std::nullopt;
 }
@@ -50,9 +64,9 @@ public:
 }  // namespace
 
 int main() {
-    const std::optional<dv::Session> asked = sessionAsked();
+    const std::optional<Asked> asked = runAsked();
     if (!asked) return 0;
-    const dv::Session& session = *asked;
+    const dv::Session& session = asked->session;
     const double start_at_ns = dv::web::startAtNsAsked();
     PageReporter reporter;
     for (bool ended = false;; ended = true) {
@@ -65,6 +79,8 @@ int main() {
         // Snapshots kept as the run plays and as the page's idle time plays it ahead.
         dv::AheadSlices ahead(snapshots, dv::machineConfigFor(session, nullptr));
         host.playAhead(ahead);
-        dv::playSeeking(host, session, reporter, snapshots);
+        dv::Tour tour(asked->tour.value_or(dv::TourTimes{}));
+        if (asked->tour) host.tourWith(&tour);
+        dv::playSeeking(host, session, reporter, snapshots, nullptr, asked->tour ? &tour : nullptr);
     }
 }

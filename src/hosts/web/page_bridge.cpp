@@ -35,6 +35,15 @@ EM_JS(int, dv_keys_asked_length, (), { return lengthBytesUTF8(dvPage.keysAsked()
 
 EM_JS(void, dv_keys_asked, (char* out, int size), { stringToUTF8(dvPage.keysAsked(), out, size); });
 
+EM_JS(int, dv_tour_asked_length, (), {
+    const tour = dvPage.tourAsked();
+    return tour === null ? -1 : lengthBytesUTF8(tour);
+});
+
+EM_JS(void, dv_tour_asked, (char* out, int size), { stringToUTF8(dvPage.tourAsked(), out, size); });
+
+EM_JS(int, dv_loop_asked, (), { return dvPage.loopAsked() ? 1 : 0; });
+
 EM_JS(int, dv_session_asked_length, (), { return lengthBytesUTF8(dvPage.sessionAsked()); });
 
 EM_JS(void, dv_session_asked, (char* out, int size), { stringToUTF8(dvPage.sessionAsked(), out, size); });
@@ -98,21 +107,29 @@ double seedAsked() { return dv_seed_asked(); }
 
 double startTimeOfDayNs() { return dv_start_time_of_day_ns(); }
 
-std::string keysAsked() {
-    const int length = dv_keys_asked_length();
-    std::string keys(static_cast<std::size_t>(length) + 1, '\0');
-    dv_keys_asked(keys.data(), length + 1);
-    keys.resize(static_cast<std::size_t>(length));
-    return keys;
-}
+namespace {
 
-std::string sessionAsked() {
-    const int length = dv_session_asked_length();
+// A text of the page's of `length` UTF-8 bytes, which `fill` writes with its NUL.
+std::string textAsked(int length, void (*fill)(char*, int)) {
     std::string text(static_cast<std::size_t>(length) + 1, '\0');
-    dv_session_asked(text.data(), length + 1);
+    fill(text.data(), length + 1);
     text.resize(static_cast<std::size_t>(length));
     return text;
 }
+
+}  // namespace
+
+std::string keysAsked() { return textAsked(dv_keys_asked_length(), dv_keys_asked); }
+
+std::string sessionAsked() { return textAsked(dv_session_asked_length(), dv_session_asked); }
+
+std::optional<std::string> tourAsked() {
+    const int length = dv_tour_asked_length();
+    if (length < 0) return std::nullopt;
+    return textAsked(length, dv_tour_asked);
+}
+
+bool loopAsked() { return dv_loop_asked() != 0; }
 
 double startAtNsAsked() { return dv_start_at_ns_asked(); }
 

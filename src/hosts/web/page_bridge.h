@@ -3,6 +3,7 @@
 // canvas, the keyboard queue, the key timeline from the address and WebAudio; the
 // host calls it through these functions and nothing else.
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "platform/key_event.h"
@@ -48,6 +49,12 @@ std::string keysAsked();
 // (negative: from the beginning).
 std::string sessionAsked();
 double startAtNsAsked();
+
+// The tour's times (SECONDS[,SECONDS[,SECONDS]] as --tour takes them, empty for
+// its own), or none without a tour; and whether the show starts again when it
+// ends (the kiosk asks for both).
+std::optional<std::string> tourAsked();
+bool loopAsked();
 
 // The player's controls on the page, one at a time: what the viewer asked for
 // (none, pause or resume, a seek to `controlValue()` ns, a frame back or on, the
