@@ -9,7 +9,6 @@
 #include <string>
 
 #include "capture/capture.h"
-#include "cli/ahead_slices.h"
 #include "cli/seek_loop.h"
 #include "hosts/web/page_bridge.h"
 #include "hosts/web/web_host.h"
@@ -75,10 +74,10 @@ int main() {
         dv::WebHost host(!ended, dv::KeySchedule(session.keys), session);
         host.beginBranch(dv::KeySchedule(session.keys),
                          !ended && start_at_ns > 0 ? static_cast<std::int64_t>(start_at_ns) : 0, {});
+        // Snapshots kept as the run plays. The run played ahead in the page's
+        // idle time (AheadSlices) is left off for now: a paused frame step hung
+        // once in the browser tests with it on.
         dv::SnapshotStore snapshots;
-        // Snapshots kept as the run plays and as the page's idle time plays it ahead.
-        dv::AheadSlices ahead(snapshots, dv::machineConfigFor(session, nullptr));
-        host.playAhead(ahead);
         dv::Tour tour(asked->tour.value_or(dv::TourTimes{}));
         if (asked->tour) host.tourWith(&tour);
         dv::playSeeking(host, session, reporter, snapshots, nullptr, asked->tour ? &tour : nullptr);
