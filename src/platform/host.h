@@ -76,9 +76,9 @@ public:
 // once, cleanly and without the stop screen.
 struct HostQuit {};
 
-// Thrown by a host that plays a session to show an earlier time of it: the run
-// is played again from the start on a fresh machine, unseen up to `time_ns`, and
-// goes on from there with the keys after it dropped.
+// Thrown by a host that plays a session to show another time of it: the run is
+// played again on a fresh machine from the latest snapshot before `time_ns`,
+// unseen up to it, and goes on from there with the keys after it dropped.
 struct HostSeek {
     std::int64_t time_ns = 0;
 };

@@ -69,16 +69,6 @@ double controlValue();
 void showPlayer(double position_ns, double length_ns, bool paused, double rate,
                 const double* marks_ns, int mark_count, double seeking_to_ns);
 
-// The time (ns) whose preview the seek slider asks for since the last call, or
-// negative when none.
-double previewAsked();
-// Shows the preview of the frame at `time_ns` over the slider: 160 x 120 pixels,
-// 8-bit R G B each, row-major.
-void showPreview(const std::uint8_t* rgb, double time_ns);
-// The run played ahead worked `work_ms` of the page's clock and has played up
-// to `played_ns` of virtual time.
-void notePlayedAhead(double work_ms, double played_ns);
-
 // Puts the session's text into the page's address and offers it as a link.
 void putSessionLink(const std::string& session_text);
 

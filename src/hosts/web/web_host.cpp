@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <chrono>
 #include <utility>
 
 #include "hosts/web/page_bridge.h"
@@ -36,16 +35,6 @@ constexpr double yield_at_least_every_ms = 50;
 constexpr double unseen_slice_ms = 45;
 constexpr std::int64_t unseen_frames_between_clock_reads = 16;
 
-// How far past the run so far the run played ahead goes: a seek or a preview
-// there is as quick as into time played.
-constexpr std::int64_t ahead_span_ns = 600'000'000'000;
-
-// The run played ahead works in slices of about this much, within this much of
-// each animation frame counted from when the browser gave the page its turn (the
-// frame's own work included), so that a 60 Hz page keeps every frame.
-constexpr double ahead_slice_ms = 4;
-constexpr double frame_work_ms = 10;
-
 std::uint32_t canvasColour(std::uint32_t vga) {
     const std::uint32_t red = eightBitChannel(vga);
     const std::uint32_t green = eightBitChannel(vga >> 8);
@@ -78,7 +67,6 @@ void WebHost::presentFrame(const Frame& frame, MachinePort& machine_port) {
         takeSlice(frame);
         if (control_.unseen(frame)) return;
     }
-    if (ahead_) ahead_->playUpTo(std::max(control_.lengthNs(), frame.time_ns) + ahead_span_ns);
     if (!started_) {
         // The first frame stays on the page under the start overlay until a
         // gesture lets the audio start; virtual time stands still meanwhile.
@@ -174,8 +162,7 @@ void WebHost::holdWhilePaused(const Frame& frame) {
     if (!control_.paused()) return;
     while (control_.holds()) {
         showPlayer(frame, true);
-        workAhead(frame_work_ms - (web::nowMs() - last_yield_ms_));
-        yieldToBrowser();
+        web::awaitAnimationFrame();
         takeControls(frame);
     }
     control_.endHold();
@@ -227,9 +214,6 @@ void WebHost::pace(const Frame& frame) {
             if (now_ms - last_yield_ms_ >= yield_at_least_every_ms) yieldToBrowser();
             return;
         }
-        // The frame is drawn and the next one is not due: the rest of the
-        // animation frame is spare.
-        workAhead(frame_work_ms - (now_ms - last_yield_ms_));
         yieldToBrowser();
     }
 }
@@ -237,24 +221,6 @@ void WebHost::pace(const Frame& frame) {
 void WebHost::yieldToBrowser() {
     web::awaitAnimationFrame();
     last_yield_ms_ = web::nowMs();
-}
-
-// Slices for the run played ahead, for `budget_ms` at most (none when it is not
-// positive), and the slider's preview: the time asked for goes to it, and one
-// made goes to the page.
-void WebHost::workAhead(double budget_ms) {
-    if (!ahead_) return;
-    if (const double asked_ns = web::previewAsked(); asked_ns >= 0) {
-        ahead_->askPreview(static_cast<std::int64_t>(asked_ns));
-    }
-    const double started_ms = web::nowMs();
-    for (double now_ms = started_ms; now_ms - started_ms < budget_ms; now_ms = web::nowMs()) {
-        const double slice_ms = std::min(ahead_slice_ms, budget_ms - (now_ms - started_ms));
-        const bool more = ahead_->work(std::chrono::nanoseconds(static_cast<std::int64_t>(slice_ms * ns_per_ms)));
-        if (auto made = ahead_->takePreview()) web::showPreview(made->rgb.data(), static_cast<double>(made->time_ns));
-        if (!more) break;
-    }
-    web::notePlayedAhead(web::nowMs() - started_ms, static_cast<double>(ahead_->playedNs()));
 }
 
 void WebHost::scheduleTones(const MachinePort& machine, const Frame& frame) {
