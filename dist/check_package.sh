@@ -27,8 +27,8 @@ desktop-file-validate /usr/share/applications/dangavilkiai.desktop
 desktop-file-validate /usr/share/applications/screensavers/dangavilkiai.desktop
 [ -x /usr/libexec/xscreensaver/dangavilkiai ] && [ -s /usr/share/xscreensaver/config/dangavilkiai.xml ] ||
     { echo "the screen saver's program or settings are not where the daemon looks" >&2; exit 1; }
-version=$(/usr/bin/dangavilkiai --version)
-[ "$version" = "dangavilkiai $(dpkg-deb -f "$deb" Version)" ] || { echo "--version says '$version'" >&2; exit 1; }
+version=$(/usr/bin/dangavilkiai --version | head -1)
+[ "$version" = "dangavilkiai $(dpkg-deb -f "$deb" Version)" ] || { echo "--version's first line is '$version'" >&2; exit 1; }
 echo "$version"
 tmp=$(mktemp -d)
 (cd "$tmp" && /usr/bin/dangavilkiai --headless --quiet --keys 1:space,2:space,3:space \
