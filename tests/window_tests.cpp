@@ -514,10 +514,11 @@ protected:
         x("xdotool key --window " + window + " " + keys);
     }
     std::string titleOf(const std::string& window) const { return x("xdotool getwindowname " + window); }
-    // Whether the title comes to hold `text` within a few seconds.
-    bool titleSays(const std::string& window, const std::string& text) const {
+    // Whether the title comes to hold `text` (or, with `holds` false, to lack
+    // it) within a few seconds.
+    bool titleSays(const std::string& window, const std::string& text, bool holds = true) const {
         for (int i = 0; i < 250; ++i) {
-            if (titleOf(window).find(text) != std::string::npos) return true;
+            if ((titleOf(window).find(text) != std::string::npos) == holds) return true;
             std::this_thread::sleep_for(20ms);
         }
         return false;
@@ -603,14 +604,20 @@ TEST_F(WindowSession, ASeekBackCutsTheRecordingToTheRunPlayedAgainAndAStepBackAn
     sendKeys(window, "ctrl+shift+Left");
     std::this_thread::sleep_for(1500ms);
     sendKeys(window, "ctrl+F6");
-    std::this_thread::sleep_for(300ms);
+    ASSERT_TRUE(titleSays(window, "[paused]"));
     const Capture before = capture(window);
     sendKeys(window, "ctrl+shift+Left");
-    std::this_thread::sleep_for(300ms);
     sendKeys(window, "ctrl+shift+Right");
-    std::this_thread::sleep_for(300ms);
-    EXPECT_EQ(capture(window).pixels, before.pixels) << "a frame back and on is the same frame";
+    // The two steps are taken in order, so the picture comes back to the frame
+    // paused on; it may pass through the frame before on the way.
+    bool same = false;
+    for (int i = 0; i < 150 && !same; ++i) {
+        std::this_thread::sleep_for(20ms);
+        same = capture(window).pixels == before.pixels;
+    }
+    EXPECT_TRUE(same) << "a frame back and on is the same frame";
     sendKeys(window, "ctrl+F6");
+    ASSERT_TRUE(titleSays(window, "[paused]", false));
     std::this_thread::sleep_for(1s);
     endWith(*player, window);
 
