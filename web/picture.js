@@ -156,10 +156,20 @@ void main() {
     frame.width = width;
     frame.height = height;
     const frameContext = frame.getContext('2d', { alpha: false });
-    const enlarged = document.createElement('canvas');
-    const enlargedContext = enlarged.getContext('2d', { alpha: false });
+    // The frame enlarged, twice: the one drawn from last is left alone for a
+    // frame, since drawing into a canvas while the page still holds what was
+    // drawn from it copies it whole. Each is brought up to date from the frame
+    // with the rectangles changed since it was drawn into (`behind`).
+    const enlarged = [0, 1].map(() => document.createElement('canvas'));
+    const enlargedContexts = enlarged.map((one) => one.getContext('2d', { alpha: false }));
+    let turn = 0;
+    let behind = [];
+    // What the canvas shows. A canvas that has just been sized is black (none
+    // of them has alpha), and so are the frame and the enlarged frame then, so
+    // that only what is not black is drawn first.
+    const black = new Uint32Array(new Uint8Array([0, 0, 0, 255]).buffer)[0];
     const shown = new Uint32Array(width * height);
-    let shownSize = null;   // the canvas's size when `shown` was drawn; null: nothing drawn
+    let shownSize = null;   // the canvas's size when `shown` was drawn
     let image = null;
 
     // The rectangles where `pixels` differ from the frame shown: runs of rows
@@ -201,40 +211,48 @@ void main() {
       look: 'plain',
       draw(rgba) {
         const pixels = new Uint32Array(rgba.buffer, rgba.byteOffset, width * height);
-        const size = `${canvas.width}x${canvas.height}`;
-        const rectangles = shownSize === size ? changes(pixels) : [{ left: 0, right: width, top: 0, bottom: height }];
-        if (rectangles.length === 0) return;
-        shownSize = size;
-        if (!image || image.data.buffer !== rgba.buffer || image.data.byteOffset !== rgba.byteOffset) {
-          image = new ImageData(new Uint8ClampedArray(rgba.buffer, rgba.byteOffset, width * height * 4), width, height);
-        }
         const across = Math.max(1, Math.ceil(canvas.width / width));
         const down = Math.max(1, Math.ceil(canvas.height / height));
         const whole = canvas.width === across * width && canvas.height === down * height;
-        let source = frame;
-        if (!whole && (across > 1 || down > 1)) {
-          if (enlarged.width !== across * width || enlarged.height !== down * height) {
-            enlarged.width = across * width;
-            enlarged.height = down * height;
+        const enlarging = !whole && (across > 1 || down > 1);
+        const size = `${canvas.width}x${canvas.height}`;
+        if (shownSize !== size) {
+          // Sizing a canvas, even to the size it has, makes it black.
+          frame.width = width;
+          for (const one of enlarged) {
+            one.width = enlarging ? across * width : 0;
+            one.height = enlarging ? down * height : 0;
           }
-          enlargedContext.imageSmoothingEnabled = false;
-          source = enlarged;
+          behind = [];
+          shown.fill(black);
+          shownSize = size;
         }
-        context.imageSmoothingEnabled = !whole;
-        context.imageSmoothingQuality = 'low';
-        const x = canvas.width / width;
-        const y = canvas.height / height;
+        const rectangles = changes(pixels);
+        if (rectangles.length === 0) return;
+        if (!image || image.data.buffer !== rgba.buffer || image.data.byteOffset !== rgba.byteOffset) {
+          image = new ImageData(new Uint8ClampedArray(rgba.buffer, rgba.byteOffset, width * height * 4), width, height);
+        }
         // Each canvas in turn: drawing into one while a snapshot of it is still
         // to be drawn elsewhere would copy it whole.
         for (const { left, right, top, bottom } of rectangles) {
           shown.set(pixels.subarray(top * width, bottom * width), top * width);
           frameContext.putImageData(image, 0, 0, left, top, right - left, bottom - top);
         }
-        if (source === enlarged) {
-          for (const { left, right, top, bottom } of rectangles) {
-            drawInside(enlarged, enlargedContext, frame, left * across, top * down, right * across, bottom * down);
+        let source = frame;
+        if (enlarging) {
+          source = enlarged[turn];
+          const sourceContext = enlargedContexts[turn];
+          sourceContext.imageSmoothingEnabled = false;
+          for (const { left, right, top, bottom } of behind.concat(rectangles)) {
+            drawInside(source, sourceContext, frame, left * across, top * down, right * across, bottom * down);
           }
+          behind = rectangles;
+          turn = 1 - turn;
         }
+        context.imageSmoothingEnabled = !whole;
+        context.imageSmoothingQuality = 'low';
+        const x = canvas.width / width;
+        const y = canvas.height / height;
         // A pixel of the canvas blends at most two of the frame's, one either side.
         for (const { left, right, top, bottom } of rectangles) {
           drawInside(canvas, context, source, Math.max(0, Math.floor(left * x) - 1), Math.max(0, Math.floor(top * y) - 1),
