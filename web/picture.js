@@ -147,9 +147,9 @@ void main() {
   // has it: per axis the frame enlarged by the whole number at or above the
   // canvas's size with nearest neighbour, then drawn down to it linearly (each
   // canvas pixel the enlarged frame at its centre, so that only a pixel across
-  // a block's edge blends two colours). At a whole multiple the enlargement is
-  // drawn straight onto the canvas. Only what differs from the frame shown is
-  // drawn again.
+  // a block's edge blends two colours). At a whole multiple, and below 640 x
+  // 480, the frame is drawn straight onto the canvas. Only what differs from the
+  // frame shown is drawn again.
   function with2d(canvas) {
     const context = canvas.getContext('2d', { alpha: false });
     const frame = document.createElement('canvas');
