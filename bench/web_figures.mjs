@@ -1,7 +1,8 @@
 // The web page's figures (docs/web.md): size, first frame, frames, pace and busy
-// share over a whole run of the show, the show's work per animation frame and
-// the main thread's time per second while it plays, and what a seek costs, in
-// headless Chromium. Not a test: it prints what it measures. Needs the built
+// share over a whole run of the show, the show's work per animation frame (and
+// the picture's drawing in it, plain and with the monitor look) and the main
+// thread's time per second while it plays, and what a seek costs, in headless
+// Chromium. Not a test: it prints what it measures. Needs the built
 // page and web/node_modules:
 //   cmake --preset web && cmake --build --preset web && node bench/web_figures.mjs
 //   node bench/web_figures.mjs --brief   the work per frame and per second only
@@ -18,9 +19,30 @@ const glue = gzipped('dangavilkiai.js');
 console.log(`gzipped: .wasm ${kilobytes(wasm)} + .js ${kilobytes(glue)} = ${kilobytes(wasm + glue)}`);
 
 // Records, in the page, how long the show works after each animation frame: from
-// coming back from one to asking for the next.
+// coming back from one to asking for the next; and how long of that the picture
+// takes to draw each frame (picture.js).
 function recordShowWork() {
   window.dvShowWork = [];
+  window.dvPictureWork = [];
+  let picture;
+  Object.defineProperty(window, 'dvPicture', {
+    configurable: true,
+    get: () => picture,
+    set: (value) => {
+      const { create } = value;
+      value.create = (canvas) => {
+        const made = create(canvas);
+        const { draw } = made;
+        made.draw = (rgba) => {
+          const began = performance.now();
+          draw(rgba);
+          window.dvPictureWork.push(performance.now() - began);
+        };
+        return made;
+      };
+      picture = value;
+    },
+  });
   const watch = () => {
     if (!window.dvPage) { setTimeout(watch, 0); return; }
     const next = window.dvPage.awaitAnimationFrame;
@@ -35,18 +57,19 @@ function recordShowWork() {
 
 const quantile = (values, q) => [...values].sort((a, b) => a - b)[Math.min(values.length - 1, Math.floor(q * values.length))];
 
-// The show's work per animation frame, and the main thread's busy time per second
-// (every task the browser ran on it: the show, style, layout, paint, garbage
-// collection), while the whole show plays for `seconds`.
-async function frameCost(session, seconds) {
-  const { page, problems, close } = await openPage(session, 'seed=5&keys=1:space,8:space,12:space', { before: recordShowWork });
+// The show's work per animation frame, the picture's part of it, and the main
+// thread's busy time per second (every task the browser ran on it: the show,
+// style, layout, paint, garbage collection), while the whole show plays for
+// `seconds`, with the picture the address's `extra` asks for.
+async function frameCost(session, seconds, extra = '') {
+  const { page, problems, close } = await openPage(session, `seed=5&keys=1:space,8:space,12:space${extra}`, { before: recordShowWork });
   const cdp = await page.context().newCDPSession(page);
   await cdp.send('Performance.enable');
   const taskSeconds = async () => (await cdp.send('Performance.getMetrics')).metrics
     .find((metric) => metric.name === 'TaskDuration').value;
   await start(page);
   await page.waitForTimeout(500);
-  await page.evaluate(() => { window.dvShowWork.length = 0; });
+  await page.evaluate(() => { window.dvShowWork.length = 0; window.dvPictureWork.length = 0; });
   const perSecond = [];
   const framesBefore = await page.evaluate(() => window.dvPage.stats.framesPresented);
   for (let second = 0; second < seconds; ++second) {
@@ -55,12 +78,15 @@ async function frameCost(session, seconds) {
     const [taskAfter, wallAfter] = [await taskSeconds(), await page.evaluate(() => performance.now())];
     perSecond.push((1000 * (taskAfter - task)) / ((wallAfter - wall) / 1000));
   }
-  const { work, frames } = await page.evaluate(() => ({ work: window.dvShowWork, frames: window.dvPage.stats.framesPresented }));
+  const { work, drawing, frames } = await page.evaluate(() => ({
+    work: window.dvShowWork, drawing: window.dvPictureWork, frames: window.dvPage.stats.framesPresented }));
   await close();
-  const mean = work.reduce((sum, ms) => sum + ms, 0) / work.length;
-  console.log(`show work per animation frame over ${work.length} (${((frames - framesBefore) / work.length).toFixed(2)} frames presented each): `
-    + `mean ${mean.toFixed(2)} ms, median ${quantile(work, 0.5).toFixed(2)} ms, 95th percentile ${quantile(work, 0.95).toFixed(2)} ms, `
-    + `max ${Math.max(...work).toFixed(2)} ms`);
+  const spread = (values) => `mean ${(values.reduce((sum, ms) => sum + ms, 0) / values.length).toFixed(2)} ms, `
+    + `median ${quantile(values, 0.5).toFixed(2)} ms, 95th percentile ${quantile(values, 0.95).toFixed(2)} ms, `
+    + `max ${Math.max(...values).toFixed(2)} ms`;
+  console.log(`${extra ? `${extra.slice(1)}: ` : ''}show work per animation frame over ${work.length} `
+    + `(${((frames - framesBefore) / work.length).toFixed(2)} frames presented each): ${spread(work)}`);
+  console.log(`  of it the picture's drawing, per frame over ${drawing.length}: ${spread(drawing)}`);
   console.log(`main thread busy per second: ${perSecond.map((ms) => ms.toFixed(0)).join(', ')} ms `
     + `(median ${quantile(perSecond, 0.5).toFixed(0)} ms)`);
   if (problems.length > 0) console.log(`console: ${problems.join('; ')}`);
@@ -73,6 +99,7 @@ try {
     await frameCost(session, 5);
   } else {
     await frameCost(session, 15);
+    await frameCost(session, 5, '&look=crt');
     const firsts = [];
     for (let load = 0; load < 7; ++load) {
       const { page, close } = await openPage(session);

@@ -654,12 +654,27 @@
   }
 
   // The module is fetched once the page has painted its overlay, so that the
-  // overlay (what a visitor reads first) does not wait for it.
-  requestAnimationFrame(() => setTimeout(() => {
+  // overlay (what a visitor reads first, the page's largest paint) does not wait
+  // for it: where the browser tells when the overlay's text was on the screen
+  // (its elementtiming), then, or after half a second (a hidden page paints
+  // nothing); elsewhere after the next frame.
+  let moduleFetched = false;
+  const fetchModule = () => {
+    if (moduleFetched) return;
+    moduleFetched = true;
     const module = document.createElement('script');
     module.src = 'dangavilkiai.js';
     document.head.append(module);
-  }));
+  };
+  if (window.PerformanceObserver?.supportedEntryTypes?.includes('element')) {
+    new PerformanceObserver((_, observer) => {
+      observer.disconnect();
+      fetchModule();
+    }).observe({ type: 'element', buffered: true });
+    setTimeout(fetchModule, 500);
+  } else {
+    requestAnimationFrame(() => setTimeout(fetchModule));
+  }
 
   window.dvPage = {
     // For the host.

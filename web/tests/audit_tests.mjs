@@ -1,8 +1,8 @@
 // The page as the audits see it: axe-core finds no violation in any of the
 // page's states, and (with DV_LIGHTHOUSE=1) Lighthouse scores it 100 in each of
-// its four categories. Lighthouse is left out of the default run: on a machine
-// without a GPU its performance score depends on how fast the software WebGL
-// builds the picture's shader, and on two cores it scores 98 to 100.
+// its four categories. Lighthouse is left out of the default run: it takes a
+// while, and it simulates a slow phone from the times this machine measures, so
+// that a heavily loaded machine costs it blocking time.
 import { readFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { check, firstFrame, openPage, start, untilVirtual } from './harness.mjs';

@@ -65,8 +65,8 @@ function chromiumArgs(userData) {
   const args = [
     '--headless', '--disable-gpu', '--disable-background-networking', '--disable-component-update',
     '--disable-sync', '--no-first-run',
-    // The page draws with WebGL, which headless Chromium without a GPU gives
-    // only in software, and only when asked.
+    // The monitor look draws with WebGL, which headless Chromium without a GPU
+    // gives only in software, and only when asked.
     '--enable-unsafe-swiftshader',
     `--user-data-dir=${userData}`, '--remote-debugging-pipe',
   ];

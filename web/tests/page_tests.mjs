@@ -38,13 +38,16 @@ function nextFrameDigest(page) {
 }
 
 export const tests = [
-  ['the page loads from a deep folder without errors or outside requests, first frame under its overlay', async (session) => {
+  ['the page loads from a deep folder without errors or outside requests, first frame under its overlay, fetched once the overlay is painted', async (session) => {
     const { page, problems, foreign, close } = await openPage(session);
     await firstFrame(page);
-    const state = await page.evaluate(() => ({
+    const state = await page.evaluate(async () => ({
       stats: window.dvPage.stats,
       overlay: !document.getElementById('overlay').hidden,
       text: document.getElementById('overlay-text').textContent,
+      overlayPaintedMs: await new Promise((resolve) => new PerformanceObserver((list) => resolve(list.getEntries()[0].renderTime))
+        .observe({ type: 'element', buffered: true })),
+      moduleAskedMs: performance.getEntriesByType('resource').find((entry) => entry.name.endsWith('/dangavilkiai.js')).startTime,
     }));
     // Before the gesture virtual time stands still on the first frame.
     await page.waitForTimeout(300);
@@ -55,6 +58,9 @@ export const tests = [
     check(state.overlay && /press a key or click to start/i.test(state.text), `overlay: ${state.text}`);
     check(state.stats.framesPresented === 1 && later === 1, `frames before the gesture: ${later}`);
     check(state.stats.firstFrameMs < 1000, `first frame after ${state.stats.firstFrameMs} ms`);
+    // The overlay is the largest paint: a module fetched before it would hold it back.
+    check(state.overlayPaintedMs < state.moduleAskedMs,
+      `the module asked for at ${state.moduleAskedMs} ms, the overlay painted at ${state.overlayPaintedMs} ms`);
     console.log(`      first frame ${state.stats.firstFrameMs.toFixed(0)} ms after navigation`);
   }],
 

@@ -19,12 +19,19 @@ async function compareNextFrame(page) {
   const result = await page.evaluate(async () => {
     const frame = window.dvCaught;
     const canvas = document.getElementById('canvas');
-    const gl = canvas.getContext('webgl');
     const w = canvas.width;
     const h = canvas.height;
-    const shown = new Uint8Array(w * h * 4);
-    gl.readPixels(0, 0, w, h, gl.RGBA, gl.UNSIGNED_BYTE, shown);
-    const at = (x, y, c) => shown[((h - 1 - y) * w + x) * 4 + c];
+    // The look is drawn by WebGL (its rows bottom up), the plain picture in 2D.
+    const gl = canvas.getContext('webgl');
+    let at;
+    if (gl) {
+      const shown = new Uint8Array(w * h * 4);
+      gl.readPixels(0, 0, w, h, gl.RGBA, gl.UNSIGNED_BYTE, shown);
+      at = (x, y, c) => shown[((h - 1 - y) * w + x) * 4 + c];
+    } else {
+      const shown = canvas.getContext('2d').getImageData(0, 0, w, h).data;
+      at = (x, y, c) => shown[(y * w + x) * 4 + c];
+    }
     const eight = (v) => Math.round(((v & 63) * 255) / 63);
     const rgb = new Uint8Array(640 * 480 * 3);
     frame.attributes.forEach((a, i) => {
@@ -35,7 +42,7 @@ async function compareNextFrame(page) {
     });
     const source = (x, y, c) => rgb[3 * (y * 640 + x) + c];
     const result = { width: w, height: h, worst: 0, total: 0, wrong: 0 };
-    if (window.dvPicture.look === 'crt') {
+    if (gl) {
       // The definition, as capture/formats/crt_picture.cpp has it.
       const taps = [1, 4, 6, 4, 1];
       const clamp = (v, lo, hi) => Math.min(Math.max(v, lo), hi);
@@ -105,9 +112,18 @@ async function compareNextFrame(page) {
 }
 
 export const tests = [
-  ['the sharp fit fills the room at 4:3 in device pixels with exact blocks, at a fractional device-pixel ratio too', async (session) => {
-    for (const pixelRatio of [1, 1.25]) {
-      const { page, problems, close } = await openPage(session, 'seed=1&start-time=21:00:00', { pixelRatio });
+  ['the sharp fit fills the room at 4:3 in device pixels with exact blocks, at a fractional device-pixel ratio too, and where the look has no WebGL', async (session) => {
+    const withoutWebGL = () => {
+      const getContext = HTMLCanvasElement.prototype.getContext;
+      HTMLCanvasElement.prototype.getContext = function (kind, ...rest) {
+        return kind === 'webgl' ? null : getContext.call(this, kind, ...rest);
+      };
+    };
+    // [device pixels per CSS pixel, the address's look, what the page says]
+    for (const [pixelRatio, look, said] of [[1, '', []], [1.25, '', []],
+      [1.25, '&look=crt', ['warning: dangavilkiai: the monitor look needs WebGL (no WebGL); showing the plain picture']]]) {
+      const { page, problems, close } = await openPage(session, `seed=1&start-time=21:00:00${look}`,
+        { pixelRatio, before: look ? withoutWebGL : null });
       await start(page);
       await untilVirtual(page, 2);
       const result = await compareNextFrame(page);
@@ -116,8 +132,8 @@ export const tests = [
       check(Math.abs(result.width * 3 - result.height * 4) <= 4, `canvas ${result.width} x ${result.height} is not 4:3`);
       check(Math.abs(css[0] * pixelRatio - result.width) < 0.5, `CSS width ${css[0]} for ${result.width} device pixels`);
       check(result.width > 1280 || result.height > 960 || pixelRatio !== 1, `canvas ${result.width} x ${result.height} does not fill the room`);
-      check(result.wrong === 0, `${result.wrong} channels outside the pixels they cover at ${pixelRatio}`);
-      check(problems.length === 0, `console: ${problems.join('; ')}`);
+      check(result.wrong === 0, `${result.wrong} channels outside the pixels they cover at ${pixelRatio}${look}`);
+      check(problems.join('; ') === said.join('; '), `console: ${problems.join('; ')}`);
     }
   }],
 
