@@ -1,8 +1,8 @@
 // The page as the audits see it: axe-core finds no violation in any of the
-// page's states, and (with DV_LIGHTHOUSE=1) Lighthouse scores it 100 in each of
-// its four categories. Lighthouse is left out of the default run: it takes a
-// while, and it simulates a slow phone from the times this machine measures, so
-// that a heavily loaded machine costs it blocking time.
+// page's states, and Lighthouse scores it 100 in each of its four categories.
+// Lighthouse simulates a slow phone from the times this machine measures, so a
+// single audit varies with the machine's load; as its own guidance has it, the
+// score is the median of a few audits.
 import { readFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { check, firstFrame, openPage, start, untilVirtual } from './harness.mjs';
@@ -60,11 +60,18 @@ export const tests = [
   }],
 ];
 
-if (process.env.DV_LIGHTHOUSE === '1') {
-  tests.push(['Lighthouse scores the served page 100 for performance, accessibility, best practices and SEO', async (session) => {
-    const { scores, shortfalls, metrics } = await audit(session.server.url);
-    console.log(`      ${categories.map((name) => `${name} ${scores[name]}`).join(', ')}; ` +
-      Object.entries(metrics).map(([name, value]) => `${name} ${value}`).join(', '));
-    check(categories.every((name) => scores[name] === 100), `below 100: ${shortfalls.join('; ')}`);
-  }]);
-}
+// Three audits, each category's median score wanted at 100.
+const lighthouseRuns = 3;
+
+tests.push(['Lighthouse scores the served page 100 for performance, accessibility, best practices and SEO', async (session) => {
+  const runs = [];
+  for (let i = 0; i < lighthouseRuns; ++i) {
+    const run = await audit(session.server.url);
+    console.log(`      ${categories.map((name) => `${name} ${run.scores[name]}`).join(', ')}; ` +
+      Object.entries(run.metrics).map(([name, value]) => `${name} ${value}`).join(', '));
+    runs.push(run);
+  }
+  const median = (name) => runs.map((run) => run.scores[name]).sort((a, b) => a - b)[Math.floor(runs.length / 2)];
+  const below = categories.filter((name) => median(name) !== 100);
+  check(below.length === 0, `median below 100 in ${below.join(', ')}: ${runs.flatMap((run) => run.shortfalls).join('; ')}`);
+}]);
