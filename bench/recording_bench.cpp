@@ -61,6 +61,9 @@ BENCHMARK_CAPTURE(recordReferenceRun, mp4_4x, std::string(".mp4"), dv::VideoSett
     ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK_CAPTURE(recordReferenceRun, mp4_4x_444, std::string(".mp4"), dv::VideoSettings{4, dv::Chroma::Yuv444})
     ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK_CAPTURE(recordReferenceRun, mp4_4x_crt, std::string(".mp4"),
+                  dv::VideoSettings{4, dv::Chroma::Yuv420, dv::Look::Crt})
+    ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK_CAPTURE(recordReferenceRun, webm, std::string(".webm"))
     ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK_CAPTURE(recordReferenceRun, mkv, std::string(".mkv"))

@@ -6,13 +6,17 @@
 #     saucer scene at --scale 2, as a share of one core;
 #   - key latency: from the X server's key press (XTEST, via xdotool) to the host
 #     taking the key from SDL's queue and handing it to the machine, with Pause and
-#     another key in turns so that the show holds instead of moving on.
+#     another key in turns so that the show holds instead of moving on;
+#   - the fits: the same CPU figure full screen on a 1920 x 1080 screen, the sharp
+#     fit (1440 x 1080) against --fit integer (1280 x 960), in turns over
+#     DV_BENCH_RUNS runs each (default 3).
 # A small LD_PRELOAD shim stamps the first picture and each key-down event.
 #   bench/window_cpu.sh [path/to/dangavilkiai]   (default build/default/dangavilkiai)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 player=$(realpath "${1:-build/default/dangavilkiai}")
 seconds=${DV_BENCH_SECONDS:-20}
+runs=${DV_BENCH_RUNS:-3}
 for tool in Xvfb xdotool cc; do
     command -v "$tool" >/dev/null || { echo "window_cpu.sh: $tool is needed (tools/deps.sh test)" >&2; exit 1; }
 done
@@ -93,14 +97,22 @@ SHIM
 # shellcheck disable=SC2046
 cc -O2 -shared -fPIC $(pkg-config --cflags sdl2) "$work/stamp.c" -o "$work/stamp.so" -ldl
 
-display_number=90
-while [ -e "/tmp/.X11-unix/X$display_number" ] || [ -e "/tmp/.X$display_number-lock" ]; do
-    display_number=$((display_number + 1))
-done
-Xvfb ":$display_number" -screen 0 1600x1200x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb_pid=$!
-export DISPLAY=":$display_number"
-for _ in $(seq 100); do xdotool getmouselocation >/dev/null 2>&1 && break; sleep 0.05; done
+start_xvfb() {  # start_xvfb WIDTHxHEIGHT
+    local display_number=90
+    while [ -e "/tmp/.X11-unix/X$display_number" ] || [ -e "/tmp/.X$display_number-lock" ]; do
+        display_number=$((display_number + 1))
+    done
+    Xvfb ":$display_number" -screen 0 "$1x24" -nolisten tcp >/dev/null 2>&1 &
+    xvfb_pid=$!
+    export DISPLAY=":$display_number"
+    for _ in $(seq 100); do xdotool getmouselocation >/dev/null 2>&1 && break; sleep 0.05; done
+}
+stop_xvfb() {
+    kill "$xvfb_pid" 2>/dev/null || true
+    wait "$xvfb_pid" 2>/dev/null || true
+    xvfb_pid=
+}
+start_xvfb 1600x1200
 
 now_ns() { date +%s%N; }
 cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
@@ -135,22 +147,32 @@ for run in 1 2 3 4 5; do
 done
 echo "  ${startups[*]}"
 
-echo "CPU over ${seconds} s of the saucer scene at --scale 2:"
-start_player "$work/cpu.log" --scale 2
-window=$(window_of_player)
-sleep 1.5
-xdotool key --window "$window" space   # ends the night scene
-sleep 2
-if ! kill -0 "$player_pid" 2>/dev/null; then
-    echo "  the show ended before the saucer scene (are the scenes built?)" >&2
-    exit 1
-fi
 ticks_per_second=$(getconf CLK_TCK)
-before=$(cpu_ticks "$player_pid")
-sleep "$seconds"
-after=$(cpu_ticks "$player_pid")
-awk -v t=$((after - before)) -v hz="$ticks_per_second" -v s="$seconds" \
-    'BEGIN { printf "  %.2f %% of one core (%.2f s of CPU time)\n", 100 * t / hz / s, t / hz }'
+# saucer_cpu LABEL LOG ARGS...: starts the player, moves on to the saucer scene
+# and says the player's CPU over the next $seconds s after LABEL; the player
+# stays running.
+saucer_cpu() {
+    local label=$1 log=$2
+    shift 2
+    start_player "$log" "$@"
+    window=$(window_of_player)
+    sleep 1.5
+    xdotool key --window "$window" space   # ends the night scene
+    sleep 2
+    if ! kill -0 "$player_pid" 2>/dev/null; then
+        echo "  the show ended before the saucer scene (are the scenes built?)" >&2
+        exit 1
+    fi
+    local before after
+    before=$(cpu_ticks "$player_pid")
+    sleep "$seconds"
+    after=$(cpu_ticks "$player_pid")
+    awk -v t=$((after - before)) -v hz="$ticks_per_second" -v s="$seconds" -v label="$label" \
+        'BEGIN { printf "%s%.2f %% of one core (%.2f s of CPU time)\n", label, 100 * t / hz / s, t / hz }'
+}
+
+echo "CPU over ${seconds} s of the saucer scene at --scale 2:"
+saucer_cpu "  " "$work/cpu.log" --scale 2
 
 echo "key latency (ms), Pause and x in turns, from the X server's key press to the host:"
 # XTEST keys (no --window) go to the window under the pointer and carry the server's time.
@@ -172,3 +194,13 @@ done
 echo "  ${latencies[*]}"
 printf '%s\n' "${latencies[@]}" | sort -n | awk '{ v[NR] = $1; s += $1 } END { if (NR) printf "  mean %.1f, max %d over %d presses\n", s / NR, v[NR], NR }'
 stop_player
+
+echo "CPU over ${seconds} s of the saucer scene full screen on 1920 x 1080, $runs runs each:"
+stop_xvfb
+start_xvfb 1920x1080
+for run in $(seq "$runs"); do
+    saucer_cpu "  sharp (1440 x 1080):         " "$work/sharp$run.log" --fullscreen
+    stop_player
+    saucer_cpu "  --fit integer (1280 x 960):  " "$work/integer$run.log" --fullscreen --fit integer
+    stop_player
+done

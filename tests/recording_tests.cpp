@@ -16,7 +16,9 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -29,6 +31,7 @@ extern "C" {
 #include <vector>
 
 #include "capture/capture.h"
+#include "capture/formats/crt_picture.h"
 #include "capture/formats/framemd5_recorder.h"
 #include "capture/formats/gif_recorder.h"
 #include "capture/formats/gif_writer.h"
@@ -254,6 +257,56 @@ TEST(SharedVideo, HasItsSizeChromaAndTagsAndStarsKeepTheirColour) {
                 EXPECT_NEAR(got.green, expected.green, c.tolerance) << path << ", attribute " << a;
                 EXPECT_NEAR(got.blue, expected.blue, c.tolerance) << path << ", attribute " << a;
             }
+        }
+    }
+}
+
+// The monitor look as the CPU draws it (crt_picture.h): the frame's glow, then
+// each line's rows at `scale`.
+std::vector<std::uint8_t> lookOf(const Picture& picture, int scale) {
+    std::vector<std::uint8_t> rgb(3 * width * height);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const dv::Rgb c = picture.rgb(x, y);
+            std::copy_n(std::array{c.red, c.green, c.blue}.begin(), 3, rgb.begin() + 3 * (y * width + x));
+        }
+    }
+    std::vector<std::uint8_t> glowed(rgb.size());
+    dv::mixCrtGlow(rgb.data(), glowed.data(), 0, height);
+    const dv::CrtRows rows(scale);
+    const std::ptrdiff_t pitch = 3 * width * scale;
+    std::vector<std::uint8_t> look(static_cast<std::size_t>(pitch * height * scale));
+    for (int y = 0; y < height; ++y) rows.draw(glowed.data(), y, look.data() + y * scale * pitch, pitch);
+    return look;
+}
+
+double psnrOf(const std::vector<std::uint8_t>& got, const std::vector<std::uint8_t>& expected) {
+    double squares = 0;
+    for (std::size_t i = 0; i < got.size(); ++i) squares += (got[i] - expected[i]) * (got[i] - expected[i]);
+    return 10 * std::log10(255.0 * 255.0 * static_cast<double>(got.size()) / std::max(squares, 1.0));
+}
+
+// With the monitor look each picture is the look of its frame, the rows that
+// did not change kept from before: the moving box redraws a few rows a frame,
+// the palette change at frame 40 all of them. 4:2:0 halves the stripes' colour
+// across, which costs most of the difference there.
+TEST(SharedVideo, WithTheMonitorLookShowsTheLookOfEachFrame) {
+    const struct {
+        dv::VideoSettings settings;
+        double psnr_at_least;
+    } cases[] = {{{3, dv::Chroma::Yuv444, dv::Look::Crt}, 50}, {{4, dv::Chroma::Yuv420, dv::Look::Crt}, 40}};
+    const auto pictures = scene(45);
+    for (const auto& c : cases) {
+        const int s = c.settings.scale;
+        const fs::path path = scratch("look-" + std::to_string(s) + ".mp4");
+        auto recorder = dv::openRecorder(path, c.settings);
+        feed(*recorder, pictures, toneOf(45));
+        recorder->finish();
+
+        const DecodedVideo video = decode(path);
+        ASSERT_EQ(video.frames.size(), pictures.size()) << path;
+        for (const int n : {0, 20, 39, 44}) {
+            EXPECT_GE(psnrOf(video.frames[n], lookOf(pictures[n], s)), c.psnr_at_least) << path << ", frame " << n;
         }
     }
 }

@@ -39,19 +39,25 @@ std::uint8_t byteOf(double value) {
 
 void mixCrtGlow(const std::uint8_t* rgb, std::uint8_t* glowed, int first_row, int end_row) {
     constexpr int row_values = 3 * crt_width;
-    // Rows blurred across (weights summing to 16) for the rows the blur down reads.
+    // Rows blurred across (weights summing to 16) for the rows the blur down
+    // reads; the edge pixel stands in for the two beyond it, as an edge row does
+    // for the rows beyond it.
     const int blurred_first = std::max(first_row - 2, 0);
     const int blurred_end = std::min(end_row + 2, crt_height);
     std::vector<int> across(static_cast<std::size_t>((blurred_end - blurred_first) * row_values));
+    std::array<int, row_values + 12> padded;
     for (int y = blurred_first; y < blurred_end; ++y) {
         const std::uint8_t* row = rgb + y * row_values;
+        for (int i = 0; i < 6; ++i) {
+            padded[i] = row[i % 3];
+            padded[row_values + 6 + i] = row[row_values - 3 + i % 3];
+        }
+        for (int i = 0; i < row_values; ++i) padded[i + 6] = row[i];
         int* out = across.data() + (y - blurred_first) * row_values;
-        for (int x = 0; x < crt_width; ++x) {
-            for (int c = 0; c < 3; ++c) {
-                int sum = 0;
-                for (int k = 0; k < 5; ++k) sum += glow_taps[k] * row[3 * std::clamp(x + k - 2, 0, crt_width - 1) + c];
-                out[3 * x + c] = sum;
-            }
+        const int* in = padded.data() + 6;
+        for (int i = 0; i < row_values; ++i) {
+            out[i] = glow_taps[0] * in[i - 6] + glow_taps[1] * in[i - 3] + glow_taps[2] * in[i] +
+                     glow_taps[3] * in[i + 3] + glow_taps[4] * in[i + 6];
         }
     }
     for (int y = first_row; y < end_row; ++y) {
@@ -62,8 +68,8 @@ void mixCrtGlow(const std::uint8_t* rgb, std::uint8_t* glowed, int first_row, in
             rows[k] = across.data() + (std::clamp(y + k - 2, 0, crt_height - 1) - blurred_first) * row_values;
         }
         for (int i = 0; i < row_values; ++i) {
-            int blurred = 0;
-            for (int k = 0; k < 5; ++k) blurred += glow_taps[k] * rows[k][i];
+            const int blurred = glow_taps[0] * rows[0][i] + glow_taps[1] * rows[1][i] + glow_taps[2] * rows[2][i] +
+                                glow_taps[3] * rows[3][i] + glow_taps[4] * rows[4][i];
             // (4 - g) quarters of the pixel and g quarters of the blur (256ths).
             const int mixed = (4 - CrtLook::glow_quarters) * 256 * row[i] + CrtLook::glow_quarters * blurred;
             out[i] = static_cast<std::uint8_t>((mixed + 512) >> 10);
@@ -106,36 +112,45 @@ CrtRows::CrtRows(int scale) : scale_(std::clamp(scale, 1, max_scale)) {
     }
 }
 
-void CrtRows::draw(const std::uint8_t* glowed, int y, std::uint8_t* out, std::ptrdiff_t pitch) const {
+void CrtRows::beam(const std::uint8_t* glowed, int y, std::uint8_t* out) const {
     const int s = scale_;
+    // The line with its edge pixels once more beyond each end: pixels -1 to 640.
+    std::array<std::uint8_t, 3 * (crt_width + 2)> line;
     const std::uint8_t* row = glowed + y * 3 * crt_width;
-    // The beam's values along the line, once for all its rows.
-    std::array<std::uint8_t, 3 * crt_width * max_scale> beam;
-    for (int x = 0; x < crt_width; ++x) {
-        for (int j = 0; j < s; ++j) {
-            const int left = x + left_[j];
-            const std::uint8_t* a = row + 3 * std::max(left, 0);
-            const std::uint8_t* b = row + 3 * std::min(left + 1, crt_width - 1);
-            const int w = weight_[j];
-            std::uint8_t* to = beam.data() + 3 * (s * x + j);
+    std::copy_n(row, 3, line.begin());
+    std::copy_n(row, 3 * crt_width, line.begin() + 3);
+    std::copy_n(row + 3 * (crt_width - 1), 3, line.end() - 3);
+    for (int j = 0; j < s; ++j) {
+        const std::uint8_t* a = line.data() + 3 * (1 + left_[j]);
+        const std::uint8_t* b = a + 3;
+        const int w = weight_[j];
+        std::uint8_t* to = out + 3 * j;
+        for (int x = 0; x < crt_width; ++x, a += 3, b += 3, to += 3 * s) {
             for (int c = 0; c < 3; ++c) to[c] = static_cast<std::uint8_t>((a[c] * (256 - w) + b[c] * w + 128) >> 8);
         }
     }
-    const int columns = s * crt_width;
-    for (int m = 0; m < s; ++m) {
-        const auto& tones = tone_[m];
-        std::uint8_t* to = out + m * pitch;
-        const std::uint8_t* from = beam.data();
-        // Column x's stripe is channel x % 3.
-        for (int x = 0; x + 3 <= columns; x += 3, from += 9, to += 9) {
-            to[0] = tones[1][from[0]]; to[1] = tones[0][from[1]]; to[2] = tones[0][from[2]];
-            to[3] = tones[0][from[3]]; to[4] = tones[1][from[4]]; to[5] = tones[0][from[5]];
-            to[6] = tones[0][from[6]]; to[7] = tones[0][from[7]]; to[8] = tones[1][from[8]];
-        }
-        for (int x = columns - columns % 3; x < columns; ++x, from += 3, to += 3) {
-            for (int c = 0; c < 3; ++c) to[c] = tones[x % 3 == c][from[c]];
-        }
+}
+
+void CrtRows::shade(const std::uint8_t* beam, int m, std::uint8_t* out) const {
+    const auto& tones = tone_[m];
+    const int columns = scale_ * crt_width;
+    const std::uint8_t* from = beam;
+    std::uint8_t* to = out;
+    // Column x's stripe is channel x % 3.
+    for (int x = 0; x + 3 <= columns; x += 3, from += 9, to += 9) {
+        to[0] = tones[1][from[0]]; to[1] = tones[0][from[1]]; to[2] = tones[0][from[2]];
+        to[3] = tones[0][from[3]]; to[4] = tones[1][from[4]]; to[5] = tones[0][from[5]];
+        to[6] = tones[0][from[6]]; to[7] = tones[0][from[7]]; to[8] = tones[1][from[8]];
     }
+    for (int x = columns - columns % 3; x < columns; ++x, from += 3, to += 3) {
+        for (int c = 0; c < 3; ++c) to[c] = tones[x % 3 == c][from[c]];
+    }
+}
+
+void CrtRows::draw(const std::uint8_t* glowed, int y, std::uint8_t* out, std::ptrdiff_t pitch) const {
+    std::array<std::uint8_t, 3 * crt_width * max_scale> values;
+    beam(glowed, y, values.data());
+    for (int m = 0; m < scale_; ++m) shade(values.data(), m, out + m * pitch);
 }
 
 }  // namespace dv

@@ -49,8 +49,16 @@ public:
     explicit CrtRows(int scale);
 
     int scale() const { return scale_; }
-    // The `scale` output rows that row `y` of `glowed` becomes, 640 * scale RGB
-    // pixels each, `pitch` bytes apart.
+    // The beam's values along row `y` of `glowed`, 640 * scale RGB pixels: what
+    // each of the line's output rows is shaded from.
+    void beam(const std::uint8_t* glowed, int y, std::uint8_t* out) const;
+    // Output row `m` (below the scale) of a line from its beam's values, 640 *
+    // scale RGB pixels.
+    void shade(const std::uint8_t* beam, int m, std::uint8_t* out) const;
+    // What output row `m` shows of a beam value on a column whose stripe is (or
+    // is not) the channel's own.
+    std::uint8_t toneOf(int m, bool own_stripe, int value) const { return tone_[m][own_stripe ? 1 : 0][value]; }
+    // The `scale` output rows that row `y` of `glowed` becomes, `pitch` bytes apart.
     void draw(const std::uint8_t* glowed, int y, std::uint8_t* out, std::ptrdiff_t pitch) const;
 
 private:

@@ -16,8 +16,16 @@ std::unique_ptr<Recorder> openMp4Recorder(const std::string& path, const VideoSe
     // sample at 2x, which the default chroma quantiser turns grey when its colour
     // is pale: chroma is quantised more finely. (x264's macroblock tree makes the
     // file smaller still but lets some stars drift twice as far from their colour.)
+    //
+    // The monitor look (--video-look crt) covers the whole picture in the same
+    // fine lines and stripes, so a constant quantiser serves it as well as a
+    // constant quality: 22 keeps it as close to the picture drawn as crf 18 did
+    // (49 dB luma PSNR), in a file no larger, and spares x264 the half-size copy
+    // and the adaptive quantisation that the constant quality needs, a third of
+    // its time on these pictures.
+    const bool look = settings.look == Look::Crt;
     video.options = {{"preset", "veryfast"},
-                     {"crf", "18"},
+                     {look ? "qp" : "crf", look ? "22" : "18"},
                      {"profile", settings.chroma == Chroma::Yuv444 ? "high444" : "high"},
                      {"x264-params", "chroma-qp-offset=-4:bframes=0:scenecut=0:rc-lookahead=0:weightp=0"}};
     AudioEncoding audio;

@@ -23,7 +23,12 @@ namespace {
 constexpr AVRational frame_rate{60, 1};
 constexpr int sample_rate_hz = Synthesiser::sample_rate_hz;
 constexpr int fallback_audio_frame_samples = 1024;  // for encoders that take any size
-constexpr unsigned max_threads = 6;
+// The encoders' threads at most: 6, or one for every 160 rows of a taller
+// picture (12 at 1920 rows). x264's frame threads each wait for the rows of the
+// frame before that they may refer to, VP9's rows for the rows above, so a
+// taller picture keeps more of them at work.
+constexpr int min_max_threads = 6;
+constexpr int rows_per_thread = 160;
 
 // The processors this process may run on, not all the machine has.
 unsigned usableProcessors() {
@@ -139,11 +144,12 @@ void VideoRecorder::openVideo(const VideoEncoding& video) {
     codec.color_trc = video.transfer;
     codec.color_range = video.range;
     codec.chroma_sample_location = video.chroma_location;
-    // A handful of threads: the encoders' own choice (x264 takes 1.5 threads a
-    // core) is slower on a shared machine, where the frame threads wait on one
-    // another. Fewer when the process may run on fewer processors (taskset, a
-    // container's share).
-    codec.thread_count = static_cast<int>(std::clamp(usableProcessors(), 1u, max_threads));
+    // A handful of threads, more for a taller picture: the encoders' own choice
+    // (x264 takes 1.5 threads a core) is slower on a shared machine, where the
+    // frame threads wait on one another. Fewer when the process may run on fewer
+    // processors (taskset, a container's share).
+    const int max_threads = std::max(min_max_threads, video.height / rows_per_thread);
+    codec.thread_count = std::clamp(static_cast<int>(usableProcessors()), 1, max_threads);
 
     video_stream_ = openStream(codec, encoder, video.options, "video");
     video_stream_->avg_frame_rate = frame_rate;

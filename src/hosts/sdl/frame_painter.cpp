@@ -15,7 +15,15 @@ int firstRowShowing(int source_row, int picture_rows) {
     return (source_row * picture_rows + picture_height - 1) / picture_height;
 }
 
-// Of two pixels of one format, `weight` 256ths of the second, each byte on its own.
+// Of two rows of `count` bytes, `weight` 256ths of the second, each byte on its
+// own (a pixel's channels and its unused byte alike). A blend of two equal
+// bytes is that byte.
+void blendBytes(const std::uint8_t* a, const std::uint8_t* b, int weight, std::uint8_t* out, std::size_t count) {
+    const unsigned w = static_cast<unsigned>(weight);
+    for (std::size_t i = 0; i < count; ++i) out[i] = static_cast<std::uint8_t>((a[i] * (256 - w) + b[i] * w + 128) >> 8);
+}
+
+// The same for one pixel of the surface's format.
 std::uint32_t blend(std::uint32_t a, std::uint32_t b, int weight) {
     const std::uint32_t w = static_cast<std::uint32_t>(weight);
     const std::uint32_t even = ((a & 0x00FF00FF) * (256 - w) + (b & 0x00FF00FF) * w + 0x00800080) >> 8;
@@ -40,6 +48,13 @@ void FramePainter::layOut(const SDL_Surface& surface) {
         const auto blended = [](const SharpTap& tap) { return tap.weight != 0; };
         blends_ = std::any_of(columns_.begin(), columns_.end(), blended) ||
                   std::any_of(rows_.begin(), rows_.end(), blended);
+        // For each source pixel, the first column that reads it or one after it.
+        reaching_.assign(picture_width + 1, picture_.width);
+        int reached = 0;
+        for (int x = 0; x < picture_.width; ++x) {
+            const SharpTap tap = columns_[static_cast<std::size_t>(x)];
+            while (reached <= tap.first + (tap.weight != 0 ? 1 : 0)) reaching_[static_cast<std::size_t>(reached++)] = x;
+        }
     }
     across_.resize(2 * static_cast<std::size_t>(picture_.width));
 }
@@ -53,18 +68,25 @@ const std::uint32_t* FramePainter::across(const Frame& frame, int source_row) {
     across_rows_[k] = source_row;
     std::uint32_t* const row = across_.data() + k * picture_.width;
     const std::uint8_t* const source = frame.attributes + source_row * picture_width;
-    // Mostly a pixel's neighbour has its colour (the black of the sky): no blend.
     const std::uint32_t* const colours = colours_.data();
     const SharpTap* const taps = columns_.data();
-    for (int x = 0; x < picture_.width; ++x) {
+    int x = 0;
+    while (x < picture_.width) {
         const SharpTap tap = taps[x];
-        const std::uint32_t colour = colours[source[tap.first]];
-        if (tap.weight == 0) {
-            row[x] = colour;
+        const std::uint8_t attribute = source[tap.first];
+        const bool alike = tap.first + 1 < picture_width && source[tap.first + 1] == attribute;
+        if (!alike) {
+            const std::uint32_t colour = colours[attribute];
+            row[x++] = tap.weight == 0 ? colour : blend(colour, colours[source[tap.first + 1]], tap.weight);
             continue;
         }
-        const std::uint32_t next = colours[source[tap.first + 1]];
-        row[x] = next == colour ? colour : blend(colour, next, tap.weight);
+        // Mostly a pixel's neighbours have its attribute (the black of the sky):
+        // the columns that read only the stretch of it from here show its colour.
+        int end = tap.first + 2;
+        while (end < picture_width && source[end] == attribute) ++end;
+        const int stop = reaching_[static_cast<std::size_t>(end)];
+        std::fill(row + x, row + stop, colours[attribute]);
+        x = stop;
     }
     return row;
 }
@@ -91,7 +113,8 @@ void FramePainter::paintSharpRows(const Frame& frame, SDL_Surface& surface, int 
             continue;
         }
         const std::uint32_t* const bottom = across(frame, tap.first + 1);
-        for (int x = 0; x < picture_.width; ++x) row[x] = top[x] == bottom[x] ? top[x] : blend(top[x], bottom[x], tap.weight);
+        blendBytes(reinterpret_cast<const std::uint8_t*>(top), reinterpret_cast<const std::uint8_t*>(bottom), tap.weight,
+                   reinterpret_cast<std::uint8_t*>(row), 4 * static_cast<std::size_t>(picture_.width));
     }
     if (run_start >= 0) changed_.push_back({picture_.x, picture_.y + run_start, picture_.width, run_end - run_start});
 }

@@ -41,6 +41,7 @@ private:
     std::vector<int> source_x_;                       // for each column of the picture
     std::vector<SharpTap> columns_;                   // the sharp fit's columns and rows
     std::vector<SharpTap> rows_;
+    std::vector<int> reaching_;                       // per source pixel, the first column reading it or beyond
     std::vector<std::uint32_t> across_;               // two source rows made across
     int across_rows_[2] = {-1, -1};
     std::vector<std::uint8_t> shown_;                 // the attributes last painted
