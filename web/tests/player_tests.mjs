@@ -26,7 +26,7 @@ async function timedSeek(page, targetNs) {
       if (Math.abs(frame.timeNs - target) < 2e7) {
         let digest = 0;
         for (const a of frame.attributes) digest = (Math.imul(digest, 31) + a) | 0;
-        return { ms: performance.now() - asked, timeNs: frame.timeNs, digest };
+        return { ms: frame.drawnAtMs - asked, timeNs: frame.timeNs, digest };
       }
     }
   }, targetNs);
