@@ -1,9 +1,10 @@
 // The web page's figures (docs/web.md): size, first frame, frames, pace and busy
 // share over a whole run of the show, the show's work per animation frame (and
 // the picture's drawing in it, plain and with the monitor look) and the main
-// thread's time per second while it plays, and what a seek costs, in headless
-// Chromium. Not a test: it prints what it measures. Needs the built
-// page and web/node_modules:
+// thread's time per second while it plays, what a seek costs, and the run
+// played ahead (its pace, the frames meanwhile, its memory, seeks and previews
+// into it), in headless Chromium. Not a test: it prints what it measures. Needs
+// the built page and web/node_modules:
 //   cmake --preset web && cmake --build --preset web && node bench/web_figures.mjs
 //   node bench/web_figures.mjs --brief   the work per frame and per second only
 //                                        (tools/web_test.sh runs this)
@@ -19,8 +20,9 @@ const glue = gzipped('dangavilkiai.js');
 console.log(`gzipped: .wasm ${kilobytes(wasm)} + .js ${kilobytes(glue)} = ${kilobytes(wasm + glue)}`);
 
 // Records, in the page, how long the show works after each animation frame: from
-// coming back from one to asking for the next; and how long of that the picture
-// takes to draw each frame (picture.js).
+// coming back from one to asking for the next (what follows an idle period is
+// the run played ahead's); and how long of that the picture takes to draw each
+// frame (picture.js).
 function recordShowWork() {
   window.dvShowWork = [];
   window.dvPictureWork = [];
@@ -47,9 +49,13 @@ function recordShowWork() {
     if (!window.dvPage) { setTimeout(watch, 0); return; }
     const next = window.dvPage.awaitAnimationFrame;
     let resumed = null;
-    window.dvPage.awaitAnimationFrame = () => {
+    window.dvPage.awaitAnimationFrame = (idleToo) => {
       if (resumed !== null) window.dvShowWork.push(performance.now() - resumed);
-      return next().then((stamp) => { resumed = performance.now(); return stamp; });
+      resumed = null;
+      return next(idleToo).then((idleMs) => {
+        if (idleMs === 0) resumed = performance.now();
+        return idleMs;
+      });
     };
   };
   watch();
@@ -92,6 +98,81 @@ async function frameCost(session, seconds, extra = '') {
   if (problems.length > 0) console.log(`console: ${problems.join('; ')}`);
 }
 
+// Records, in the page, the gaps between animation frames and the size of the
+// module's memory.
+function recordFramesAndMemory() {
+  window.dvGapsMs = [];
+  let last = null;
+  const tick = (stamp) => {
+    if (last !== null) window.dvGapsMs.push(stamp - last);
+    last = stamp;
+    requestAnimationFrame(tick);
+  };
+  requestAnimationFrame(tick);
+  const watch = () => {
+    if (!window.dvPage) { setTimeout(watch, 0); return; }
+    const draw = window.dvPage.drawFrame;
+    window.dvPage.drawFrame = (heap, ...rest) => {
+      window.dvMemoryBytes = heap.buffer.byteLength;
+      return draw(heap, ...rest);
+    };
+  };
+  watch();
+}
+
+// The run played ahead in the page's idle time: ten minutes past the run so far
+// while it plays and then paused, the animation frames meanwhile, the memory it
+// takes, and then seeks into that time never watched and previews of it.
+async function playedAhead(session) {
+  const { page, problems, close } = await openPage(session, 'seed=4&start-time=21:00:00&keys=12:space',
+    { before: recordFramesAndMemory });
+  const read = () => page.evaluate(() => ({ playedNs: window.dvPage.stats.playedAheadNs, aheadMs: window.dvPage.stats.aheadMs,
+    memoryBytes: window.dvMemoryBytes, wallMs: performance.now() }));
+  await start(page);
+  await page.evaluate(() => { window.dvGapsMs.length = 0; });
+  const from = await read();
+  await page.waitForTimeout(3000);
+  const playing = await read();
+  const gaps = await page.evaluate(() => window.dvGapsMs);
+  console.log(`played ahead while playing: ${((playing.playedNs - from.playedNs) / 1e9).toFixed(0)} s of the show in 3 s, ` +
+    `${(playing.aheadMs - from.aheadMs).toFixed(0)} ms of work; animation frames ${gaps.length}, ` +
+    `${gaps.filter((ms) => ms > 20).length} of them more than 20 ms after the one before (at most ${Math.max(...gaps).toFixed(0)} ms)`);
+  await page.keyboard.press('Control+F6');
+  await page.waitForFunction(() => document.title.includes('[paused]'), null, { timeout: 5000 });
+  await page.waitForFunction(() => window.dvPage.stats.playedAheadNs >= 600e9, null, { timeout: 120000, polling: 20 });
+  const built = await read();
+  console.log(`ten minutes ahead in ${((built.wallMs - from.wallMs) / 1000).toFixed(1)} s from the start ` +
+    `(${(built.aheadMs - from.aheadMs).toFixed(0)} ms of work); the module's memory then ${(built.memoryBytes / 2 ** 20).toFixed(1)} MiB`);
+  // Seeks into the ten minutes never watched, spread over the snapshots' 30 s
+  // (a seek plays unseen from the one before its target).
+  const seeks = [];
+  for (let i = 0; i < 12; ++i) {
+    const target = (100 + 41.3 * i) * 1e9;
+    seeks.push(await page.evaluate(async (t) => {
+      const asked = performance.now();
+      window.dvPage.seekTo(t);
+      for (;;) {
+        const frame = await window.dvPage.captureNext();
+        if (frame.timeNs >= t && frame.timeNs - t < 2e7) return frame.drawnAtMs - asked;
+      }
+    }, target));
+  }
+  console.log(`seeks into them, to the frame on the canvas: ${seeks.map((ms) => ms.toFixed(0)).join(', ')} ms ` +
+    `(median ${quantile(seeks, 0.5).toFixed(0)} ms)`);
+  // The slider now spans them: the pointer over it asks for previews.
+  const box = await page.locator('#player-seek').boundingBox();
+  const previews = [];
+  for (let i = 0; i < 8; ++i) {
+    await page.mouse.move(box.x + box.width * (0.2 + 0.09 * i), box.y + box.height / 2);
+    await page.waitForFunction(() => window.dvPage.previewShown.shownAtMs > window.dvPage.previewShown.askedAtMs,
+      null, { timeout: 5000, polling: 'raf' });
+    previews.push(await page.evaluate(() => window.dvPage.previewShown.shownAtMs - window.dvPage.previewShown.askedAtMs));
+  }
+  console.log(`previews: ${previews.map((ms) => ms.toFixed(0)).join(', ')} ms (median ${quantile(previews, 0.5).toFixed(0)} ms)`);
+  if (problems.length > 0) console.log(`console: ${problems.join('; ')}`);
+  await close();
+}
+
 const session = { server: await startServer() };
 session.browser = await startBrowser();
 try {
@@ -100,6 +181,7 @@ try {
   } else {
     await frameCost(session, 15);
     await frameCost(session, 5, '&look=crt');
+    await playedAhead(session);
     const firsts = [];
     for (let load = 0; load < 7; ++load) {
       const { page, close } = await openPage(session);
@@ -156,7 +238,7 @@ try {
           input.dispatchEvent(new Event('change'));
           for (;;) {
             const frame = await window.dvPage.captureNext();
-            if (Math.abs(frame.timeNs - t) < 2e7) return performance.now() - asked;
+            if (Math.abs(frame.timeNs - t) < 2e7) return frame.drawnAtMs - asked;
           }
         }, target);
         console.log(`  then a seek back to ${(target / 1e9).toFixed(1)} s: ${seekMs.toFixed(0)} ms`);

@@ -601,15 +601,17 @@
 
   const stats = {
     firstFrameMs: null, framesPresented: 0, lastIndex: -1, lastTimeNs: 0, palette: [], tonesGiven: [], busyMs: 0,
-    wakeLock: null,
+    aheadMs: 0, playedAheadNs: 0, wakeLock: null,
   };
   let shot = null;
   const captures = [];   // resolves of captureNext(), answered by the next frame
 
+  // A copy of the frame drawn at `drawnAtMs` (the copy itself takes some ms).
   function copyFrame(heap, attributesPointer, palettePointer, index, timeNs) {
     return {
       index,
       timeNs,
+      drawnAtMs: performance.now(),
       attributes: Array.from(heap.subarray(attributesPointer, attributesPointer + width * height)),
       palette: Array.from(new Uint32Array(heap.buffer, palettePointer, 16)),
     };
@@ -631,15 +633,101 @@
     }
   }
 
-  // The show's own work is the time between coming back from one animation
-  // frame and asking for the next.
+  // Resolves with 0 at the next animation frame or, with `idleToo`, with the
+  // length (ms) of an idle period of the browser's before it, for the run played
+  // ahead. The show's own work is the time between coming back from an
+  // animation frame and asking for the next; the time after an idle period is
+  // the run played ahead's (stats.aheadMs).
   let resumedAtMs = null;
-  function awaitAnimationFrame() {
+  let frameAsked = null;
+  const whenIdle = window.requestIdleCallback || ((call) => setTimeout(() => call({ timeRemaining: () => 4 }), 0));
+  const cancelIdle = window.cancelIdleCallback || clearTimeout;
+  function awaitAnimationFrame(idleToo) {
     if (resumedAtMs !== null) stats.busyMs += performance.now() - resumedAtMs;
-    return new Promise((resolve) => requestAnimationFrame((stamp) => {
-      resumedAtMs = performance.now();
-      resolve(stamp);
+    resumedAtMs = null;
+    frameAsked = frameAsked || new Promise((resolve) => requestAnimationFrame(() => {
+      frameAsked = null;
+      resolve();
     }));
+    const frame = frameAsked;
+    return new Promise((resolve) => {
+      const idle = idleToo ? whenIdle((deadline) => resolve(deadline.timeRemaining())) : null;
+      frame.then(() => {
+        if (idle !== null) cancelIdle(idle);
+        resumedAtMs = performance.now();
+        resolve(0);
+      });
+    });
+  }
+
+  // --- The run played ahead and the slider's preview -------------------------
+
+  // In the page's idle time the host plays the run ahead (snapshots of time not
+  // yet watched) and makes the preview of the time under the pointer on the seek
+  // slider: the exact frame a seek there would show, 160 x 120, drawn over the
+  // slider as soon as it is made.
+  const previewCanvas = document.createElement('canvas');
+  previewCanvas.id = 'player-preview';
+  previewCanvas.width = 160;
+  previewCanvas.height = 120;
+  previewCanvas.hidden = true;
+  previewCanvas.setAttribute('aria-hidden', 'true');
+  seekInput.parentElement.append(previewCanvas);
+  const previewImage = previewCanvas.getContext('2d').createImageData(previewCanvas.width, previewCanvas.height);
+  let previewAskNs = -1;       // asked for, not yet taken by the host
+  let previewWanted = false;   // the pointer is over the slider, or drags it
+  const previewShown = { timeNs: -1, askedAtMs: 0, shownAtMs: 0 };
+
+  function askPreview(timeNs, share) {
+    previewWanted = true;
+    previewAskNs = timeNs;
+    previewShown.askedAtMs = performance.now();
+    previewCanvas.style.left = `${100 * Math.min(1, Math.max(0, share))}%`;
+  }
+
+  function previewAtPointer(event) {
+    const box = seekInput.getBoundingClientRect();
+    const share = Math.min(1, Math.max(0, (event.clientX - box.left) / Math.max(box.width, 1)));
+    askPreview(Math.round(share * Number(seekInput.max)) * 1e6, share);
+  }
+
+  function endPreview() {
+    previewWanted = false;
+    previewAskNs = -1;
+    previewCanvas.hidden = true;
+  }
+
+  seekInput.addEventListener('pointermove', (event) => { if (!seekDragging) previewAtPointer(event); });
+  seekInput.addEventListener('pointerleave', () => { if (!seekDragging) endPreview(); });
+  seekInput.addEventListener('input', () => {
+    askPreview(Number(seekInput.value) * 1e6, Number(seekInput.value) / Math.max(1, Number(seekInput.max)));
+  });
+  seekInput.addEventListener('change', () => { if (!seekInput.matches(':hover')) endPreview(); });
+
+  function previewAsked() {
+    const timeNs = previewAskNs;
+    previewAskNs = -1;
+    return timeNs;
+  }
+
+  function showPreview(heap, rgbPointer, timeNs) {
+    if (!previewWanted) return;
+    const rgb = heap.subarray(rgbPointer, rgbPointer + previewCanvas.width * previewCanvas.height * 3);
+    const rgba = previewImage.data;
+    for (let i = 0, j = 0; i < rgb.length; i += 3, j += 4) {
+      rgba[j] = rgb[i];
+      rgba[j + 1] = rgb[i + 1];
+      rgba[j + 2] = rgb[i + 2];
+      rgba[j + 3] = 255;
+    }
+    previewCanvas.getContext('2d').putImageData(previewImage, 0, 0);
+    previewCanvas.hidden = false;
+    Object.assign(previewShown, { timeNs, shownAtMs: performance.now() });
+  }
+
+  function notePlayedAhead(workMs, playedNs) {
+    stats.aheadMs += workMs;
+    stats.playedAheadNs = playedNs;
   }
 
   // --- Offline ---------------------------------------------------------------
@@ -696,6 +784,9 @@
     reportProblem,
     showHalted,
     showStopped,
+    previewAsked,
+    showPreview,
+    notePlayedAhead,
     startTimeOfDayNs() {
       if (settings.startNs !== null) return settings.startNs;
       const now = new Date();
@@ -707,5 +798,8 @@
     stats,
     shot: () => shot,
     captureNext: () => new Promise((resolve) => captures.push(resolve)),
+    previewShown,
+    // A seek to any time, past the run so far too (the slider reaches only that far).
+    seekTo: (timeNs) => ask('seek', timeNs),
   };
 })();

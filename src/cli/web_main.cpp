@@ -1,13 +1,15 @@
 // The web page's entry: plays the show, then again after each gesture that asks
 // for it, every time on a fresh machine, for as long as the page is open. A seek
 // plays the run again on a fresh machine from the latest snapshot before its
-// target, unseen up to it (the seek loop the window runs too). The address may
-// ask for a tour and for endless play (the kiosk asks for both).
+// target, unseen up to it (the seek loop the window runs too); the page's idle
+// time plays the run ahead for snapshots and the slider's previews. The address
+// may ask for a tour and for endless play (the kiosk asks for both).
 #include <cstdint>
 #include <optional>
 #include <string>
 
 #include "capture/capture.h"
+#include "cli/ahead_slices.h"
 #include "cli/seek_loop.h"
 #include "hosts/web/page_bridge.h"
 #include "hosts/web/web_host.h"
@@ -73,8 +75,10 @@ int main() {
         dv::WebHost host(!ended, dv::KeySchedule(session.keys), session);
         host.beginBranch(dv::KeySchedule(session.keys),
                          !ended && start_at_ns > 0 ? static_cast<std::int64_t>(start_at_ns) : 0, {});
-        // Snapshots kept as the run plays.
         dv::SnapshotStore snapshots;
+        // Snapshots kept as the run plays and as the page's idle time plays it ahead.
+        dv::AheadSlices ahead(snapshots, dv::machineConfigFor(session, nullptr));
+        host.playAhead(ahead);
         dv::Tour tour(asked->tour.value_or(dv::TourTimes{}));
         if (asked->tour) host.tourWith(&tour);
         dv::playSeeking(host, session, reporter, snapshots, nullptr, asked->tour ? &tour : nullptr);

@@ -234,6 +234,23 @@ export async function untilVirtual(page, seconds, timeout = seconds * 1000 + 100
   await page.waitForFunction((ns) => window.dvPage.stats.lastTimeNs >= ns, seconds * 1e9, { timeout, polling: 50 });
 }
 
+// The frame the page presents after `act` (a key press, say), with a digest of
+// its attributes; null when none came within `timeoutMs`. The capture is set
+// up before `act` starts: Chromium may handle an input event before a script
+// sent ahead of it while the page's main thread is busy, and a paused page
+// presents nothing after the frame it stepped to.
+export async function frameAfter(page, act, timeoutMs = 5000) {
+  await page.evaluate(() => { window.dvFrameAfter = window.dvPage.captureNext(); });
+  await act();
+  return page.evaluate(async (timeout) => {
+    const frame = await Promise.race([window.dvFrameAfter, new Promise((r) => setTimeout(() => r(null), timeout))]);
+    if (!frame) return null;
+    let digest = 0;
+    for (const a of frame.attributes) digest = (Math.imul(digest, 31) + a) | 0;
+    return { digest, index: frame.index, timeNs: frame.timeNs };
+  }, timeoutMs);
+}
+
 export function check(condition, message) {
   if (!condition) throw new Error(message);
 }

@@ -6,19 +6,10 @@ import { promisify } from 'node:util';
 import { existsSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
-import { check, openPage, repository, start, untilVirtual } from './harness.mjs';
+import { check, frameAfter, openPage, repository, start, untilVirtual } from './harness.mjs';
 import { readIndexedPng } from './png.mjs';
 
 const player = process.env.DV_PLAYER || path.join(repository, 'build/default/dangavilkiai');
-
-function nextFrame(page) {
-  return page.evaluate(async () => {
-    const frame = await window.dvPage.captureNext();
-    let digest = 0;
-    for (const a of frame.attributes) digest = (Math.imul(digest, 31) + a) | 0;
-    return { digest, index: frame.index, timeNs: frame.timeNs };
-  });
-}
 
 // Asks the paused page for a seek (as the seek bar does) and measures until the
 // frame at the target is on the canvas (-1 when it did not come within 3 s).
@@ -35,7 +26,7 @@ async function timedSeek(page, targetNs) {
       if (Math.abs(frame.timeNs - target) < 2e7) {
         let digest = 0;
         for (const a of frame.attributes) digest = (Math.imul(digest, 31) + a) | 0;
-        return { ms: performance.now() - asked, timeNs: frame.timeNs, digest };
+        return { ms: frame.drawnAtMs - asked, timeNs: frame.timeNs, digest };
       }
     }
   }, targetNs);
@@ -100,10 +91,9 @@ export const tests = [
 
     const steps = [];
     for (const chord of ['Control+Shift+ArrowRight', 'Control+Shift+ArrowLeft', 'Control+Shift+ArrowRight']) {
-      const next = nextFrame(page);
-      await page.keyboard.press(chord);
-      steps.push(await next);
+      steps.push(await frameAfter(page, () => page.keyboard.press(chord)));
     }
+    check(!steps.includes(null), `a frame step showed no frame: ${steps.map((f) => f && f.index).join()}`);
     check(steps.map((f) => f.index).join() === [held.index + 1, held.index, held.index + 1].join(),
       `frames stepped to: ${steps.map((f) => f.index).join()} from ${held.index}`);
     check(steps[2].digest === steps[0].digest, 'a frame back and on shows another picture');
@@ -115,9 +105,8 @@ export const tests = [
       for (const a of shot.attributes) digest = (Math.imul(digest, 31) + a) | 0;
       return { digest, timeNs: shot.timeNs };
     });
-    const stepOn = nextFrame(page);
-    await page.keyboard.press('Control+Shift+ArrowLeft');
-    const atSeek = await stepOn;
+    const atSeek = await frameAfter(page, () => page.keyboard.press('Control+Shift+ArrowLeft'));
+    check(atSeek !== null, 'a frame back from 1 s showed no frame');
     await page.keyboard.press('Control+F6');
     await untilVirtual(page, 14);
     await page.keyboard.press('Control+F6');
@@ -212,6 +201,33 @@ export const tests = [
     check(shown.index === held + 12, `24 frames on and 12 back from frame ${held} showed frame ${shown.index}`);
     check(/^\d+:\d\d\.\d\d \//.test(shown.time), `the time while paused reads ${shown.time}`);
     check(!shown.barHidden, 'the bar hid while paused');
+    check(problems.length === 0, `console: ${problems.join('; ')}`);
+  }],
+
+  ['paused frame steps one at a time each show their frame while other script takes 12 ms of every animation frame', async (session) => {
+    // As on a busy machine: Chromium then handles a key before a script sent
+    // ahead of it at times, which frameAfter() allows for.
+    const { page, problems, close } = await openPage(session, 'seed=4&keys=12:space', { before: () => {
+      const spin = () => {
+        for (const start = performance.now(); performance.now() - start < 12;);
+        requestAnimationFrame(spin);
+      };
+      requestAnimationFrame(spin);
+    } });
+    await start(page);
+    await untilVirtual(page, 2);
+    await page.keyboard.press('Control+F6');
+    await page.waitForFunction(() => document.title.includes('[paused]'), null, { timeout: 5000 });
+    const wrong = [];
+    let index = await page.evaluate(() => window.dvPage.stats.lastIndex);
+    for (const move of [1, 1, -1, 1, -1, -1, 1, 1, 1, -1, 1, -1, -1, -1, 1, 1]) {
+      const frame = await frameAfter(page, () => page.keyboard.press(move > 0 ? 'Control+Shift+ArrowRight' : 'Control+Shift+ArrowLeft'));
+      check(frame !== null, `no frame came for a step ${move > 0 ? 'on' : 'back'} from frame ${index}`);
+      if (frame.index !== index + move) wrong.push(`${frame.index} for ${index + move}`);
+      index = frame.index;
+    }
+    await close();
+    check(wrong.length === 0, `frames stepped to: ${wrong.join(', ')}`);
     check(problems.length === 0, `console: ${problems.join('; ')}`);
   }],
 ];

@@ -11,9 +11,10 @@ import { tests as pictureTests } from './picture_tests.mjs';
 import { tests as sizeTests } from './size_tests.mjs';
 import { tests as auditTests } from './audit_tests.mjs';
 import { tests as keyboardTests } from './keyboard_tests.mjs';
+import { tests as aheadTests } from './ahead_tests.mjs';
 import { tests as kioskTests } from './kiosk_tests.mjs';
 
 const only = process.argv[2];
-const all = [...sizeTests, ...pageTests, ...keyTests, ...audioTests, ...frameTests, ...appTests, ...playerTests, ...pictureTests, ...kioskTests, ...keyboardTests, ...auditTests];
+const all = [...sizeTests, ...pageTests, ...keyTests, ...audioTests, ...frameTests, ...appTests, ...playerTests, ...pictureTests, ...aheadTests, ...kioskTests, ...keyboardTests, ...auditTests];
 const failed = await runTests(only ? all.filter(([name]) => name.includes(only)) : all);
 process.exitCode = failed > 0 ? 1 : 0;

@@ -14,7 +14,7 @@ EM_JS(void, dv_draw_frame, (const void* rgba, const void* attributes, const void
                             double time_ns),
       { dvPage.drawFrame(HEAPU8, rgba, attributes, palette, index, time_ns); });
 
-EM_ASYNC_JS(void, dv_await_animation_frame, (), { await dvPage.awaitAnimationFrame(); });
+EM_ASYNC_JS(double, dv_await_animation_frame, (int idle_too), { return await dvPage.awaitAnimationFrame(idle_too !== 0); });
 
 EM_JS(double, dv_now_ms, (), { return performance.now(); });
 
@@ -58,6 +58,13 @@ EM_JS(void, dv_show_player, (double position_ns, double length_ns, int paused, d
                              const double* marks, int mark_count, double seeking_to_ns),
       { dvPage.showPlayer(position_ns, length_ns, paused !== 0, rate, HEAPF64.subarray(marks >> 3, (marks >> 3) + mark_count), seeking_to_ns); });
 
+EM_JS(double, dv_preview_asked, (), { return dvPage.previewAsked(); });
+
+EM_JS(void, dv_show_preview, (const void* rgb, double time_ns), { dvPage.showPreview(HEAPU8, rgb, time_ns); });
+
+EM_JS(void, dv_note_played_ahead, (double work_ms, double played_ns),
+      { dvPage.notePlayedAhead(work_ms, played_ns); });
+
 EM_JS(void, dv_put_session_link, (const char* text), { dvPage.putSessionLink(UTF8ToString(text)); });
 
 EM_JS(void, dv_report_problem, (const char* message), { dvPage.reportProblem(UTF8ToString(message)); });
@@ -73,7 +80,7 @@ void drawFrame(const std::uint32_t* rgba, const std::uint8_t* attributes, const 
     dv_draw_frame(rgba, attributes, palette, index, time_ns);
 }
 
-void awaitAnimationFrame() { dv_await_animation_frame(); }
+double awaitAnimationFrame(bool idle_too) { return dv_await_animation_frame(idle_too ? 1 : 0); }
 
 double nowMs() { return dv_now_ms(); }
 
@@ -138,6 +145,12 @@ void showPlayer(double position_ns, double length_ns, bool paused, double rate,
                 const double* marks_ns, int mark_count, double seeking_to_ns) {
     dv_show_player(position_ns, length_ns, paused ? 1 : 0, rate, marks_ns, mark_count, seeking_to_ns);
 }
+
+double previewAsked() { return dv_preview_asked(); }
+
+void showPreview(const std::uint8_t* rgb, double time_ns) { dv_show_preview(rgb, time_ns); }
+
+void notePlayedAhead(double work_ms, double played_ns) { dv_note_played_ahead(work_ms, played_ns); }
 
 void putSessionLink(const std::string& session_text) { dv_put_session_link(session_text.c_str()); }
 

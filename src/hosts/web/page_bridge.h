@@ -19,8 +19,10 @@ void awaitGesture(bool ended);
 void drawFrame(const std::uint32_t* rgba, const std::uint8_t* attributes,
                const std::uint32_t* palette, double index, double time_ns);
 
-// Waits for the browser's next animation frame.
-void awaitAnimationFrame();
+// Waits for the browser's next animation frame. With `idle_too`, an idle period
+// of the browser's before it ends the wait too: returns its length in ms (the
+// time the browser can spare before it needs the page again), else 0.
+double awaitAnimationFrame(bool idle_too = false);
 
 // The page's clock in ms (performance.now()).
 double nowMs();
@@ -68,6 +70,16 @@ double controlValue();
 // target of a seek played unseen (negative: none).
 void showPlayer(double position_ns, double length_ns, bool paused, double rate,
                 const double* marks_ns, int mark_count, double seeking_to_ns);
+
+// The time (ns) whose preview the seek slider asks for since the last call, or
+// negative when none.
+double previewAsked();
+// Shows the preview of the frame at `time_ns` over the slider: 160 x 120 pixels,
+// 8-bit R G B each, row-major.
+void showPreview(const std::uint8_t* rgb, double time_ns);
+// The run played ahead worked `work_ms` of the page's clock and has played up
+// to `played_ns` of virtual time.
+void notePlayedAhead(double work_ms, double played_ns);
 
 // Puts the session's text into the page's address and offers it as a link.
 void putSessionLink(const std::string& session_text);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <utility>
 
 #include "hosts/web/page_bridge.h"
@@ -35,6 +36,15 @@ constexpr double yield_at_least_every_ms = 50;
 constexpr double unseen_slice_ms = 45;
 constexpr std::int64_t unseen_frames_between_clock_reads = 16;
 
+// How far past the run so far the run played ahead goes: a seek or a preview
+// there is as quick as into time played.
+constexpr std::int64_t ahead_span_ns = 600'000'000'000;
+
+// The run played ahead works in the idle periods the browser has before its next
+// animation frame, for what the browser says it can spare less this margin (the
+// time to come back to the page and to leave it again).
+constexpr double idle_margin_ms = 1;
+
 std::uint32_t canvasColour(std::uint32_t vga) {
     const std::uint32_t red = eightBitChannel(vga);
     const std::uint32_t green = eightBitChannel(vga >> 8);
@@ -67,6 +77,7 @@ void WebHost::presentFrame(const Frame& frame, MachinePort& machine_port) {
         takeSlice(frame);
         if (control_.unseen(frame)) return;
     }
+    if (ahead_) ahead_->playUpTo(std::max(control_.lengthNs(), frame.time_ns) + ahead_span_ns);
     if (!started_) {
         // The first frame stays on the page under the start overlay until a
         // gesture lets the audio start; virtual time stands still meanwhile.
@@ -103,7 +114,7 @@ void WebHost::presentFrame(const Frame& frame, MachinePort& machine_port) {
 // seek bar filling toward the target. Keys typed meanwhile are dropped: the
 // frame they would land in is not shown.
 void WebHost::takeSlice(const Frame& frame) {
-    yieldToBrowser();
+    yieldToBrowser(false);
     while (web::takeKey() >= 0) {
     }
     takeControls(frame);
@@ -162,7 +173,7 @@ void WebHost::holdWhilePaused(const Frame& frame) {
     if (!control_.paused()) return;
     while (control_.holds()) {
         showPlayer(frame, true);
-        web::awaitAnimationFrame();
+        yieldToBrowser(true);
         takeControls(frame);
     }
     control_.endHold();
@@ -211,16 +222,41 @@ void WebHost::pace(const Frame& frame) {
             base_wall_ms_ = now_ms - virtual_ms;
         }
         if (ahead_ms <= due_within_ms) {
-            if (now_ms - last_yield_ms_ >= yield_at_least_every_ms) yieldToBrowser();
+            if (now_ms - last_yield_ms_ >= yield_at_least_every_ms) yieldToBrowser(false);
             return;
         }
-        yieldToBrowser();
+        // The frame is drawn and the next one is not due: what the browser
+        // spares until it is goes to the run played ahead.
+        yieldToBrowser(true);
     }
 }
 
-void WebHost::yieldToBrowser() {
-    web::awaitAnimationFrame();
+// Gives the browser a turn until its next animation frame. With `play_ahead`,
+// its idle periods before that play the run ahead: one at least, for a preview
+// asked for or a new horizon, and more while the run played ahead has more to do.
+void WebHost::yieldToBrowser(bool play_ahead) {
+    bool idle_too = play_ahead && ahead_;
+    for (double idle_ms = 0; (idle_ms = web::awaitAnimationFrame(idle_too)) > 0;) {
+        idle_too = workAhead(idle_ms - idle_margin_ms);
+    }
     last_yield_ms_ = web::nowMs();
+}
+
+// Plays the run ahead for about `budget_ms` (none when it is not positive), and
+// the slider's preview: the time asked for goes to it, and one made goes to the
+// page. Returns whether it has more to do.
+bool WebHost::workAhead(double budget_ms) {
+    if (const double asked_ns = web::previewAsked(); asked_ns >= 0) {
+        ahead_->askPreview(static_cast<std::int64_t>(asked_ns));
+    }
+    const double started_ms = web::nowMs();
+    bool more = true;
+    for (double spent_ms = 0; more && spent_ms < budget_ms; spent_ms = web::nowMs() - started_ms) {
+        more = ahead_->work(std::chrono::nanoseconds(static_cast<std::int64_t>((budget_ms - spent_ms) * ns_per_ms)));
+        if (auto made = ahead_->takePreview()) web::showPreview(made->rgb.data(), static_cast<double>(made->time_ns));
+    }
+    web::notePlayedAhead(web::nowMs() - started_ms, static_cast<double>(ahead_->playedNs()));
+    return more;
 }
 
 void WebHost::scheduleTones(const MachinePort& machine, const Frame& frame) {

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "hosts/web/page_ahead.h"
 #include "session/key_log.h"
 #include "session/seeking_host.h"
 #include "session/session.h"
@@ -34,6 +35,10 @@ public:
     const KeyLog& shownLog() const override { return control_.shownLog(); }
     void tourWith(const Tour* tour) override { control_.tourWith(tour); }
 
+    // A run played ahead in the page's idle time: it plays some minutes past the
+    // run so far, and makes the previews of the seek slider.
+    void playAhead(PageAhead& ahead) { ahead_ = &ahead; }
+
 private:
     // The steps that never yield are kept out of line: presentFrame is on the
     // stack when the page yields, and what is inlined into it Asyncify
@@ -47,7 +52,8 @@ private:
     [[gnu::noinline]] void showStatus(const MachinePort& machine);
     [[gnu::noinline]] void draw(const Frame& frame);
     void pace(const Frame& frame);
-    void yieldToBrowser();
+    void yieldToBrowser(bool play_ahead);
+    [[gnu::noinline]] bool workAhead(double budget_ms);
     [[gnu::noinline]] void scheduleTones(const MachinePort& machine, const Frame& frame);
     [[gnu::noinline]] void deliverKeys(const Frame& frame, MachinePort& machine);
 
@@ -65,6 +71,7 @@ private:
     TimeControl control_;
     double player_shown_ms_ = -1e9;
     std::vector<double> scene_marks_ns_;  // the time control's, as the page's numbers
+    PageAhead* ahead_ = nullptr;
 };
 
 }  // namespace dv
