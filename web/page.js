@@ -673,7 +673,8 @@
   previewCanvas.hidden = true;
   previewCanvas.setAttribute('aria-hidden', 'true');
   seekInput.parentElement.append(previewCanvas);
-  const previewImage = previewCanvas.getContext('2d').createImageData(previewCanvas.width, previewCanvas.height);
+  const previewContext = previewCanvas.getContext('2d');
+  const previewImage = previewContext.createImageData(previewCanvas.width, previewCanvas.height);
   let previewAskNs = -1;       // asked for, not yet taken by the host
   let previewWanted = false;   // the pointer is over the slider, or drags it
   const previewShown = { timeNs: -1, askedAtMs: 0, shownAtMs: 0 };
@@ -720,7 +721,7 @@
       rgba[j + 2] = rgb[i + 2];
       rgba[j + 3] = 255;
     }
-    previewCanvas.getContext('2d').putImageData(previewImage, 0, 0);
+    previewContext.putImageData(previewImage, 0, 0);
     previewCanvas.hidden = false;
     Object.assign(previewShown, { timeNs, shownAtMs: performance.now() });
   }

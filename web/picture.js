@@ -232,8 +232,6 @@ void main() {
         if (!image || image.data.buffer !== rgba.buffer || image.data.byteOffset !== rgba.byteOffset) {
           image = new ImageData(new Uint8ClampedArray(rgba.buffer, rgba.byteOffset, width * height * 4), width, height);
         }
-        // Each canvas in turn: drawing into one while a snapshot of it is still
-        // to be drawn elsewhere would copy it whole.
         for (const { left, right, top, bottom } of rectangles) {
           shown.set(pixels.subarray(top * width, bottom * width), top * width);
           frameContext.putImageData(image, 0, 0, left, top, right - left, bottom - top);

@@ -52,9 +52,6 @@ public:
     // The beam's values along row `y` of `glowed`, 640 * scale RGB pixels: what
     // each of the line's output rows is shaded from.
     void beam(const std::uint8_t* glowed, int y, std::uint8_t* out) const;
-    // Output row `m` (below the scale) of a line from its beam's values, 640 *
-    // scale RGB pixels.
-    void shade(const std::uint8_t* beam, int m, std::uint8_t* out) const;
     // What output row `m` shows of a beam value on a column whose stripe is (or
     // is not) the channel's own.
     std::uint8_t toneOf(int m, bool own_stripe, int value) const { return tone_[m][own_stripe ? 1 : 0][value]; }
@@ -62,6 +59,10 @@ public:
     void draw(const std::uint8_t* glowed, int y, std::uint8_t* out, std::ptrdiff_t pitch) const;
 
 private:
+    // Output row `m` (below the scale) of a line from its beam's values, 640 *
+    // scale RGB pixels.
+    void shade(const std::uint8_t* beam, int m, std::uint8_t* out) const;
+
     int scale_;
     // For each column within a source pixel: which neighbour the beam blends
     // towards (-1 or 0 for the pixel on the left) and its weight in 256ths.
